@@ -94,6 +94,20 @@ void ResultsWindow::SetStatus(const std::string& text) {
 
 void ResultsWindow::EnableCleanButton(bool enabled) { clean_->setEnabled(enabled); }
 
+void ResultsWindow::SetRowTicked(int row, bool ticked) {
+  if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
+    item->setCheckState(kColumnType, ticked ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void ResultsWindow::SetRowReason(int row, const std::string& reason) {
+  if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
+    item->setToolTip(kColumnSize, QString::fromStdString(reason));
+  }
+}
+
+void ResultsWindow::SetProgress(int64_t, int64_t) {}
+
 void ResultsWindow::ShowError(const std::string& text, const std::string& title) {
   ShowErrorBox(this, text, title);
 }

@@ -36,6 +36,9 @@ class ResultsWindow final : public QWidget, public ResultsView {
   void DeleteAllRows() override;
   void SetStatus(const std::string& text) override;
   void EnableCleanButton(bool enabled) override;
+  void SetRowTicked(int row, bool ticked) override;
+  void SetRowReason(int row, const std::string& reason) override;
+  void SetProgress(int64_t done, int64_t total) override;
   void ShowError(const std::string& text, const std::string& title) override;
   // True once the window is closing.
   bool StopRequested() override;

@@ -36,6 +36,18 @@ void WorkerView::EnableCleanButton(bool enabled) {
   Queue({.kind = Update::kButton, .enabled = enabled});
 }
 
+void WorkerView::SetRowTicked(int row, bool ticked) {
+  Queue({.kind = Update::kTick, .row = row, .enabled = ticked});
+}
+
+void WorkerView::SetRowReason(int row, const std::string& reason) {
+  Queue({.kind = Update::kReason, .row = row, .text = reason});
+}
+
+void WorkerView::SetProgress(int64_t done, int64_t total) {
+  Queue({.kind = Update::kProgress, .done = done, .total = total});
+}
+
 void WorkerView::ShowError(const std::string& text, const std::string& title) {
   Queue({.kind = Update::kError, .text = text, .title = title});
 }
@@ -53,7 +65,7 @@ void WorkerView::Queue(Update update) {
     // dropped: a clean of many items rewrites the label thousands of times.
     const bool overwritten =
         last && last->kind == update.kind &&
-        (update.kind == Update::kStatus ||
+        (update.kind == Update::kStatus || update.kind == Update::kProgress ||
          (update.kind == Update::kCell && last->row == update.row && last->column == update.column));
     if (overwritten) {
       *last = std::move(update);
@@ -80,6 +92,9 @@ void WorkerView::ApplyQueued() {
       case Update::kStatus: window_.SetStatus(update.text); break;
       case Update::kButton: window_.EnableCleanButton(update.enabled); break;
       case Update::kError: window_.ShowError(update.text, update.title); break;
+      case Update::kTick: window_.SetRowTicked(update.row, update.enabled); break;
+      case Update::kReason: window_.SetRowReason(update.row, update.text); break;
+      case Update::kProgress: window_.SetProgress(update.done, update.total); break;
     }
   }
 }

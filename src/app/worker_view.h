@@ -32,6 +32,11 @@ class WorkerView final : public ResultsView {
   void DeleteAllRows() override;
   void SetStatus(const std::string& text) override;
   void EnableCleanButton(bool enabled) override;
+  void SetRowTicked(int row, bool ticked) override;
+  void SetRowReason(int row, const std::string& reason) override;
+  // Queued like the rest; a value the next one overwrites before the window
+  // could show it is dropped.
+  void SetProgress(int64_t done, int64_t total) override;
   // Queued like the rest: the window shows the box, the worker goes on.
   void ShowError(const std::string& text, const std::string& title) override;
   bool StopRequested() override;
@@ -42,10 +47,12 @@ class WorkerView final : public ResultsView {
 
  private:
   struct Update {
-    enum Kind { kAppend, kCell, kDelete, kClear, kStatus, kButton, kError } kind;
+    enum Kind { kAppend, kCell, kDelete, kClear, kStatus, kButton, kError, kTick, kReason, kProgress } kind;
     int row = 0;
     int column = 0;
     bool enabled = false;
+    int64_t done = 0;
+    int64_t total = 0;
     std::string text{};
     std::string title{};
   };

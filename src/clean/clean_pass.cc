@@ -30,20 +30,41 @@ int64_t CleanItem(Platform& platform, const std::string& path, const StopCheck& 
   return RemoveFile(platform, path) ? size : 0;
 }
 
+namespace {
+
+bool Selected(const ResultRow& row) { return row.Ticked || !row.Shown; }
+
+}  // namespace
+
+CleanSelection SelectedForClean(const AppState& state) {
+  CleanSelection selection;
+  for (const ResultRow& row : state.ResultRows) {
+    if (!Selected(row)) continue;
+    selection.items += row.ItemCount;
+    selection.bytes += row.Bytes;
+    selection.recycleBin = selection.recycleBin || (row.RecycleBin && row.ItemCount > 0);
+  }
+  return selection;
+}
+
 void CleanPass(AppState& state, Platform& platform, ResultsView& view) {
   view.EnableCleanButton(false);
   const StopCheck stop = [&view] { return view.StopRequested(); };
-  const size_t count = state.FoundItems.size();
   int64_t cleanedBytes = 0;
-  for (size_t i = 1; i <= count; ++i) {
-    cleanedBytes += CleanItem(platform, state.FoundItems[i - 1], stop);
-    if (view.StopRequested()) return;
-    if (i % 5 == 0) {
-      view.SetStatus("垃圾清理中...  目前成功清理 " + MegabytesText(cleanedBytes) + " MB垃圾");
+  int cleaned = 0;
+  for (const ResultRow& row : state.ResultRows) {
+    if (!Selected(row)) continue;
+    for (size_t i = row.FirstItem; i < row.FirstItem + row.ItemCount && i < state.FoundItems.size(); ++i) {
+      cleanedBytes += CleanItem(platform, state.FoundItems[i], stop);
+      if (view.StopRequested()) return;
+      if (++cleaned % 5 == 0) {
+        view.SetStatus("垃圾清理中...  目前成功清理 " + MegabytesText(cleanedBytes) + " MB垃圾");
+      }
     }
   }
   view.SetStatus("清理完成！  成功清理 " + MegabytesText(cleanedBytes) + " MB垃圾");
   state.FoundItems.clear();
+  state.ResultRows.clear();
   view.DeleteAllRows();
   view.EnableCleanButton(true);
 }

@@ -23,7 +23,18 @@ inline constexpr char kRecycleBinMarker[] = "C:\\$RECYCLE.BIN";
 // removal went through completely; 0 when `stop` ended it part way.
 int64_t CleanItem(Platform& platform, const std::string& path, const StopCheck& stop = {});
 
-// Disables the clean button, cleans every found item in order (the status
+// What a clean of the ticked rows takes: the items of the ticked rows and of
+// the rows removed for measuring 0 bytes, the bytes the scan measured for them,
+// and whether a recycle-bin folder is among them. The window's question before
+// a clean shows these.
+struct CleanSelection {
+  size_t items = 0;
+  int64_t bytes = 0;
+  bool recycleBin = false;
+};
+CleanSelection SelectedForClean(const AppState& state);
+
+// Disables the clean button, cleans every found item of the selection in order (the status
 // label shows the running total after every fifth), then shows the total,
 // empties FoundItems and the list, and enables the button again. A stop
 // request (the process is ending) ends the pass after the current file or

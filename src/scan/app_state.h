@@ -26,6 +26,21 @@ struct SystemInfo {
   std::string SystemDirectory;
 };
 
+// One row of the results: a rule applied to one expanded path. Its found items
+// are FoundItems[FirstItem, FirstItem + ItemCount). The scan appends one per
+// evaluated path, shown or not; the clean reads the ticks and rewrites the list.
+struct ResultRow {
+  std::string Type;           // the rule's Name
+  std::string Path;           // the expanded path
+  int64_t Bytes = 0;          // what the scan measured (after a clean: what stayed)
+  size_t FirstItem = 0;
+  size_t ItemCount = 0;
+  bool Shown = true;          // false once removed from the list for measuring 0 bytes
+  bool Ticked = true;         // first the rule's Defaylt == 1; the window copies its
+                              // tick boxes here before it starts a clean
+  bool RecycleBin = false;    // the row lists a recycle-bin folder
+};
+
 struct AppState {
   std::string RulesKey;  // 2048-byte key block of the rules decoder
   qm::SystemInfo SystemInfo;
@@ -33,6 +48,7 @@ struct AppState {
   std::array<int32_t, 4> CategoryFlags{};  // 1 where a category's box was ticked
   std::thread WorkerThread;                // the worker started last
   std::vector<std::string> FoundItems;     // paths registered for cleaning
+  std::vector<ResultRow> ResultRows;       // the scan's rows, shown and removed, in order
   int64_t ScanTotalBytes = 0;              // bytes found by the scan, never reset
 };
 

@@ -127,8 +127,10 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   const std::string path = rule.Path;
   ResultsView& view = scan.view;
   const int row = view.AppendRow(rule.Name);
+  view.SetRowTicked(row, rule.Defaylt == 1);
   view.SetCell(row, kColumnSize, "正在搜索...");
   view.SetCell(row, kColumnPath, rule.Path);
+  const size_t firstItem = scan.state.FoundItems.size();
 
   int64_t rowTotal = 0;
   for (const std::string& piece : text::Split(rule.Rule, "|")) {
@@ -162,6 +164,14 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   }
 
   if (rowTotal == 0) view.DeleteRow(row);
+  scan.state.ResultRows.push_back({.Type = rule.Name,
+                                   .Path = rule.Path,
+                                   .Bytes = rowTotal,
+                                   .FirstItem = firstItem,
+                                   .ItemCount = scan.state.FoundItems.size() - firstItem,
+                                   .Shown = rowTotal != 0,
+                                   .Ticked = rule.Defaylt == 1,
+                                   .RecycleBin = scan.recycleBinRule});
   scan.state.ScanTotalBytes += rowTotal;
   view.SetStatus("正在扫描垃圾中...  目前发现 " + MegabytesText(scan.state.ScanTotalBytes) +
                  " MB垃圾");

@@ -32,6 +32,9 @@ struct ScanContext {
   Platform& platform;
   ResultsView& view;
 
+  // True while the record being evaluated names the recycle bin.
+  bool recycleBinRule = false;
+
   // True once the view asked the scan to stop; the scan then returns at once.
   bool Stopped();
   // The same question for the platform's long walks.

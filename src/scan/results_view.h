@@ -5,6 +5,7 @@
 // updates to its window in order and never block the worker on the window.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qm {
@@ -22,6 +23,14 @@ class ResultsView {
   virtual void DeleteAllRows() = 0;
   virtual void SetStatus(const std::string& text) = 0;
   virtual void EnableCleanButton(bool enabled) = 0;
+  // The tick box of a shown row: ticked rows are what a clean takes.
+  virtual void SetRowTicked(int row, bool ticked) = 0;
+  // Why a row's items did not all go after a clean: "只读", "无权限",
+  // "正在使用", "已挂载" or "其他"; empty clears it.
+  virtual void SetRowReason(int row, const std::string& reason) = 0;
+  // The progress bar: `done` out of `total` when total > 0; busy (moving, no
+  // value) when total == 0; empty and idle when total < 0.
+  virtual void SetProgress(int64_t done, int64_t total) = 0;
   // A modal error box with an OK button and the error icon.
   virtual void ShowError(const std::string& text, const std::string& title) = 0;
   // True once the user asked the worker to stop (the window is closing). The

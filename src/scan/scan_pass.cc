@@ -24,6 +24,7 @@ bool ScanCategory(ScanContext& scan, int category) {
   for (int group = 0; group < groups; ++group) {
     rules.ReadGroupRules(category, group, records);
     for (JunkRule& record : records) {
+      scan.recycleBinRule = text::Find(record.Path, "<RECYCLEBIN>") != -1;
       const std::string expanded =
           ExpandPath(scan.state.SystemInfo, scan.platform, record.Path, scan.StopCheckForWalks());
       // Inner empty pieces stay: each is evaluated as an empty path.

@@ -25,9 +25,10 @@ std::string Final(const std::string& megabytes) {
 
 class CleanPassTest : public CleanFixture {
  protected:
-  // Runs the pass over `items`; returns the calls the view recorded.
+  // Runs the pass over `items`, all in one ticked row; returns the calls the view recorded.
   std::vector<std::string> Clean(const std::vector<std::string>& items, Platform* platform = nullptr) {
     state_.FoundItems = items;
+    state_.ResultRows = {{.Type = "垃圾", .FirstItem = 0, .ItemCount = items.size()}};
     CleanPass(state_, platform ? *platform : *platform_, view_);
     return view_.Calls();
   }

@@ -90,7 +90,7 @@ TEST_F(JunkScannerTest, PlainRuleOnAPathWithoutBackslashTakesTheWholeFolder) {
   EXPECT_THAT(state.FoundItems,
               UnorderedElementsAreArray(Texts{"C:\\T\\.h.log", "C:\\T\\a.log", "C:\\T\\b.LOG", "C:\\T"}));
   EXPECT_EQ(state.ScanTotalBytes, 6927);
-  EXPECT_THAT(view.Calls(), ElementsAre("append 垃圾", "cell 0 1 正在搜索...", "cell 0 2 C:\\T",
+  EXPECT_THAT(view.Calls(), ElementsAre("append 垃圾", "tick 0 0", "cell 0 1 正在搜索...", "cell 0 2 C:\\T",
                                         "cell 0 1 0.299805 KB", "cell 0 1 6.76465 KB",
                                         "status 正在扫描垃圾中...  目前发现 0.0066061 MB垃圾"));
 }
@@ -120,7 +120,7 @@ TEST_F(JunkScannerTest, RowShowsTheRunningTotalAfterEachMatchRule) {
   MakeJunkFolder();
   Evaluate("C:\\T\\", "*.log<SFIL>|*.txt<SFIL>", "临时文件");
   EXPECT_THAT(view.Calls(),
-              ElementsAre("append 临时文件", "cell 0 1 正在搜索...", "cell 0 2 C:\\T\\",
+              ElementsAre("append 临时文件", "tick 0 0", "cell 0 1 正在搜索...", "cell 0 2 C:\\T\\",
                           "cell 0 1 0.299805 KB", "cell 0 1 0.348633 KB",
                           "status 正在扫描垃圾中...  目前发现 0.000340462 MB垃圾"));
   // A second row adds to the status total.
@@ -132,13 +132,36 @@ TEST_F(JunkScannerTest, RowShowsTheRunningTotalAfterEachMatchRule) {
   EXPECT_EQ(view.Rows().size(), 2u);
 }
 
+TEST_F(JunkScannerTest, EachEvaluationRecordsItsRowItemsAndFirstTick) {
+  prefix.FileOfSize("C:\\A\\a.tmp", 100);
+  prefix.FileOfSize("C:\\A\\b.tmp", 200);
+  prefix.File("C:\\E\\empty.tmp");
+  EvaluateRule(scan, JunkRule{"甲", "C:\\A\\", "*.tmp<SFIL>", 1});
+  EvaluateRule(scan, JunkRule{"乙", "C:\\E\\", "*.tmp<SFIL>", 0});
+  EXPECT_THAT(view.Calls(), ::testing::Contains("tick 0 1"));
+  ASSERT_EQ(state.ResultRows.size(), 2u);
+  const ResultRow& first = state.ResultRows[0];
+  EXPECT_EQ(first.Type, "甲");
+  EXPECT_EQ(first.Path, "C:\\A\\");
+  EXPECT_EQ(first.Bytes, 300);
+  EXPECT_EQ(first.FirstItem, 0u);
+  EXPECT_EQ(first.ItemCount, 2u);
+  EXPECT_TRUE(first.Shown);
+  EXPECT_TRUE(first.Ticked);
+  const ResultRow& second = state.ResultRows[1];
+  EXPECT_EQ(second.FirstItem, 2u);
+  EXPECT_EQ(second.ItemCount, 1u);
+  EXPECT_FALSE(second.Shown) << "a row of 0 bytes is removed from the list";
+  EXPECT_FALSE(second.Ticked);
+}
+
 TEST_F(JunkScannerTest, RowWithZeroBytesIsRemovedWhileItsItemsStay) {
   prefix.File("C:\\E\\one.tmp");
   prefix.File("C:\\E\\two.tmp");
   prefix.Folder("C:\\E\\empty");
   Evaluate("C:\\E\\", "*.tmp<SFIL>|*<SDIR>");
   EXPECT_THAT(state.FoundItems, ElementsAre("C:\\E\\one.tmp", "C:\\E\\two.tmp", "C:\\E\\empty"));
-  EXPECT_THAT(view.Calls(), ElementsAre("append 垃圾", "cell 0 1 正在搜索...", "cell 0 2 C:\\E\\",
+  EXPECT_THAT(view.Calls(), ElementsAre("append 垃圾", "tick 0 0", "cell 0 1 正在搜索...", "cell 0 2 C:\\E\\",
                                         "cell 0 1 0 KB", "cell 0 1 0 KB", "delete 0",
                                         "status 正在扫描垃圾中...  目前发现 0 MB垃圾"));
   EXPECT_THAT(view.Rows(), IsEmpty());

@@ -31,6 +31,21 @@ void RecordingView::DeleteAllRows() {
   rows_.clear();
 }
 
+void RecordingView::SetRowTicked(int row, bool ticked) {
+  std::lock_guard lock(mutex_);
+  Record("tick " + std::to_string(row) + (ticked ? " 1" : " 0"));
+}
+
+void RecordingView::SetRowReason(int row, const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  Record("reason " + std::to_string(row) + " " + reason);
+}
+
+void RecordingView::SetProgress(int64_t done, int64_t total) {
+  std::lock_guard lock(mutex_);
+  Record("progress " + std::to_string(done) + " " + std::to_string(total));
+}
+
 void RecordingView::SetStatus(const std::string& text) {
   std::lock_guard lock(mutex_);
   Record("status " + text);

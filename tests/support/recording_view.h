@@ -21,11 +21,15 @@ class RecordingView : public ResultsView {
   void DeleteAllRows() override;
   void SetStatus(const std::string& text) override;
   void EnableCleanButton(bool enabled) override;
+  void SetRowTicked(int row, bool ticked) override;
+  void SetRowReason(int row, const std::string& reason) override;
+  void SetProgress(int64_t done, int64_t total) override;
   void ShowError(const std::string& text, const std::string& title) override;
   bool StopRequested() override;
 
   // Every call so far, one line each: "append <type>", "cell <row> <col> <text>",
-  // "delete <row>", "clear", "status <text>", "button 1|0", "error <title>: <text>".
+  // "delete <row>", "clear", "status <text>", "button 1|0", "error <title>: <text>",
+  // "tick <row> 1|0", "reason <row> <text>", "progress <done> <total>".
   std::vector<std::string> Calls() const;
   // The rows as the window would show them: type, size, path.
   std::vector<std::array<std::string, 3>> Rows() const;
