@@ -1,6 +1,7 @@
 // Build step: enciphers data/rules.json with the key material in data/ and
 // writes a C++ source that carries the blob, the key block, the salt and the
-// mask as the program's constants.
+// mask as the program's constants. The output depends on the inputs alone, so
+// two builds of the same data/ carry byte-identical blobs.
 //
 //   make_rules_blob <rules.json> <key.hex> <salt.hex> <mask.hex> <out.cc>
 //
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   }
   const uint32_t mask = qm::ReadWordBigEndian(maskBytes, 0);
 
-  const std::string blob = qm::EncodeRules(document, key, salt, mask, std::random_device{}());
+  const std::string blob = qm::EncodeRules(document, key, salt, mask,
+                                           qm::ContentSeed(document, key, salt, mask));
   if (qm::DecodeRules(blob, key, salt, mask) != document) {
     return Fail("the blob does not decode back to the document");
   }

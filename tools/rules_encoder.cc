@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/crypto.h"
 #include "rules/rules_cipher.h"
 
 namespace qm {
@@ -91,6 +92,20 @@ std::string EncodeRules(const std::string& document, const std::string& key,
   const uint32_t unread = word(random);
   return EncipherPlaintext(RulesPlaintext(document, header, filler), key, salt, mask, trailer,
                            unread);
+}
+
+uint64_t ContentSeed(const std::string& document, const std::string& key,
+                     const std::string& salt, uint32_t mask) {
+  // Each part is preceded by its length, so no two inputs join to the same text.
+  std::string parts;
+  for (const std::string* part : {&document, &key, &salt}) {
+    parts += LittleEndian(part->size(), 8) + *part;
+  }
+  parts += LittleEndian(mask, 4);
+  const std::string digest = crypto::Md5Digest(parts);
+  uint64_t seed = 0;
+  for (int i = 0; i < 8; ++i) seed = (seed << 8) | static_cast<uint8_t>(digest[i]);
+  return seed;
 }
 
 }  // namespace qm

@@ -20,6 +20,13 @@ namespace qm {
 std::string EncodeRules(const std::string& document, const std::string& key,
                         const std::string& salt, uint32_t mask, uint64_t seed = 0);
 
+// A seed for EncodeRules drawn from everything the blob is made of (an MD5
+// digest of the document, key block, salt and mask), so that the same data
+// always gives the same blob and builds are reproducible, while a change to
+// any of it changes the filler as a random seed would.
+uint64_t ContentSeed(const std::string& document, const std::string& key,
+                     const std::string& salt, uint32_t mask);
+
 // The number of pad bytes that makes the plaintext of a document of `size`
 // bytes a multiple of 8 bytes long.
 int PadCount(size_t size);
