@@ -14,6 +14,12 @@ std::string FirefoxProfiles(const SystemInfo& info) {
   return "C:\\Users\\" + info.UserName + "\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\";
 }
 
+// A default profile: "xxxxxxxx.default", or "xxxxxxxx.default-release" as
+// Firefox names the profiles it makes today.
+bool IsDefaultProfile(const std::string& folder) {
+  return text::Right(folder, 8) == ".default" || text::Right(folder, 16) == ".default-release";
+}
+
 // Lists the profile folders below `profilesFolder` into `profiles` and adds
 // each default profile's `suffix` folder to `found`; the result becomes the
 // list of found folders joined by "|" (empty when none qualified).
@@ -22,7 +28,7 @@ std::string ExpandFirefox(Platform& platform, const std::string& profilesFolder,
                           std::vector<std::string>& found, const StopCheck& stop) {
   if (ListSubfolders(platform, profilesFolder, profiles, stop) != 0) {
     for (const std::string& profile : profiles) {
-      if (text::Right(profile, 8) == ".default") found.push_back(profile + suffix);
+      if (IsDefaultProfile(profile)) found.push_back(profile + suffix);
     }
   }
   return JoinTexts(found, "|");

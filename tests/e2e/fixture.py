@@ -28,6 +28,7 @@ JUNK_ROOTS = [
     "$RECYCLE.BIN/S-1-5-21-1000",
     f"{FIREFOX}/k3x9.default/cache2/entries",
     f"{FIREFOX}/k3x9.default/thumbnails",
+    f"{FIREFOX}/r7q2.default-release/cache2/entries",
     f"{LOCAL}/Google/Chrome/User Data/Default/Cache",
 ]
 
@@ -51,6 +52,7 @@ JUNK_CONTENT = {
     "$RECYCLE.BIN/S-1-5-21-1000/$I1A2B3C.txt": 544,
     f"{FIREFOX}/k3x9.default/cache2/entries/0A1B2C3D": 65536,
     f"{FIREFOX}/k3x9.default/thumbnails/e4f5.png": 3000,
+    f"{FIREFOX}/r7q2.default-release/cache2/entries/ABCDEF": 1024,
     f"{LOCAL}/Google/Chrome/User Data/Default/Cache/Cache_Data/f_000001": 40000,
 }
 
@@ -64,7 +66,7 @@ CANARIES = {
     "windows/Prefetch/Layout.ini": b"[layout]\n",
     f"{LOCAL}/Microsoft/Windows/Explorer/iconcache_256.db": os.urandom(600),
     f"{FIREFOX}/k3x9.default/places.sqlite": os.urandom(2048),
-    f"{FIREFOX}/r7q2.default-release/cache2/entries/ABCDEF": os.urandom(1024),
+    f"{FIREFOX}/r7q2.default-release/places.sqlite": os.urandom(1024),
     f"{LOCAL}/Google/Chrome/User Data/Default/Bookmarks": b"{}\n",
 }
 

@@ -61,12 +61,16 @@ TEST(PathExpanderTest, FirefoxTakesOnlyDefaultProfiles) {
   prefix.Folder(kProfiles + "f6.Default");
   prefix.File(kProfiles + "g7.default");
   prefix.Folder(kProfiles + "h8.default");
+  prefix.Folder(kProfiles + "i9.default-release-1");
+  prefix.File(kProfiles + "j0.default-release");
   auto platform = prefix.MakePlatform();
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^1>"),
             kProfiles + "a1b2.default\\cache2\\entries\\|" + kProfiles +
+                "c3d4.default-release\\cache2\\entries\\|" + kProfiles +
                 "h8.default\\cache2\\entries\\");
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^2>"),
-            kProfiles + "a1b2.default\\thumbnails\\|" + kProfiles + "h8.default\\thumbnails\\");
+            kProfiles + "a1b2.default\\thumbnails\\|" + kProfiles +
+                "c3d4.default-release\\thumbnails\\|" + kProfiles + "h8.default\\thumbnails\\");
 }
 
 TEST(PathExpanderTest, FirefoxWithoutProfilesGivesTheEmptyText) {
@@ -74,7 +78,7 @@ TEST(PathExpanderTest, FirefoxWithoutProfilesGivesTheEmptyText) {
   auto platform = prefix.MakePlatform();
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^1>"), "");
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^2>"), "");
-  prefix.Folder(kProfiles + "x.default-release");
+  prefix.Folder(kProfiles + "x.dev-edition-default");
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^1>"), "");
 }
 
