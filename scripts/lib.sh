@@ -7,8 +7,10 @@
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6gui6 duktape-dev nettle-dev
                 libgtest-dev libgmock-dev python3 fonts-wqy-microhei)
 # What the end-to-end tests add: a virtual display, clicks from outside, and
-# screenshots (ImageMagick's import) when a window looks wrong.
-TEST_PACKAGES=(xvfb xdotool imagemagick)
+# screenshots (ImageMagick's import) when a window looks wrong; and what the
+# package tests check with: cpack's dependency computation (dpkg-dev, file),
+# the AppStream, desktop entry and manual page checkers.
+TEST_PACKAGES=(xvfb xdotool imagemagick dpkg-dev file appstream desktop-file-utils man-db)
 
 ensure_packages() {
   local missing=()
