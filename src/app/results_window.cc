@@ -5,11 +5,16 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <algorithm>
 #include <utility>
 
+#include "app/clean_question.h"
 #include "app/window_setup.h"
 #include "clean/clean_pass.h"
 #include "scan/scan_pass.h"
@@ -33,6 +38,18 @@ class PathColumnDelegate final : public QStyledItemDelegate {
   }
 };
 
+// The progress bar counts in steps of a thousandth: byte counts do not fit its
+// int range.
+constexpr int kProgressSteps = 1000;
+
+// Where a row keeps its rule's name while the type cell also shows a reason.
+constexpr int kTypeNameRole = Qt::UserRole;
+
+// Rows whose items did not all go are drawn in this colour.
+const QColor kKeptRowColor(0xb0, 0x20, 0x20);
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
 }  // namespace
 
 ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string rulesBlob)
@@ -43,12 +60,14 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
       list_(new QTreeWidget(this)),
       exit_(new QPushButton(QStringLiteral("退出"), this)),
       clean_(new QPushButton(QStringLiteral("清理所有垃圾"), this)),
+      progress_(new QProgressBar(this)),
       workerView_(*this, *this) {
   SetUpWindow(*this, 50, 50, 620, 368);
   status_->setGeometry(16, 8, 576, 24);
   list_->setGeometry(16, 40, 584, 248);
   exit_->setGeometry(16, 304, 120, 24);
   clean_->setGeometry(480, 304, 120, 24);
+  progress_->setGeometry(152, 304, 312, 24);
 
   list_->setHeaderLabels({QStringLiteral("垃圾类型"), QStringLiteral("大小"), QStringLiteral("垃圾路径")});
   list_->setColumnWidth(kColumnType, 150);
@@ -64,24 +83,39 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
   list_->viewport()->installEventFilter(this);
 
   clean_->setEnabled(false);
+  // Enter presses the focused button, as Space does.
+  exit_->setAutoDefault(true);
+  clean_->setAutoDefault(true);
   connect(exit_, &QPushButton::clicked, this, &QWidget::close);
-  connect(clean_, &QPushButton::clicked, this, &ResultsWindow::StartCleanPass);
+  connect(clean_, &QPushButton::clicked, this, &ResultsWindow::AskToClean);
+  connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
+  connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
+          &ResultsWindow::CopySelectedPath);
 
-  StartWorker([this] { ScanPass(state_, platform_, workerView_, rulesBlob_); });
+  SetProgress(0, 0);
+  StartWorker([this] {
+    ScanPass(state_, platform_, workerView_, rulesBlob_);
+    workerView_.SetProgress(0, -1);
+  });
 }
 
 ResultsWindow::~ResultsWindow() { StopWorker(); }
 
 int ResultsWindow::AppendRow(const std::string& type) {
-  new QTreeWidgetItem(list_, {QString::fromStdString(type)});
+  auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(type)});
+  item->setData(kColumnType, kTypeNameRole, item->text(kColumnType));
+  item->setCheckState(kColumnType, Qt::Unchecked);
   return list_->topLevelItemCount() - 1;
 }
 
 void ResultsWindow::SetCell(int row, int column, const std::string& text) {
   QTreeWidgetItem* item = list_->topLevelItem(row);
-  if (item && column >= kColumnType && column <= kColumnPath) {
-    item->setText(column, QString::fromStdString(text));
-  }
+  if (!item || column < kColumnType || column > kColumnPath) return;
+  const QString value = QString::fromStdString(text);
+  item->setText(column, value);
+  if (column == kColumnType) item->setData(kColumnType, kTypeNameRole, value);
+  // A long path is cut in the middle; the tooltip shows all of it.
+  if (column == kColumnPath) item->setToolTip(kColumnPath, value);
 }
 
 void ResultsWindow::DeleteRow(int row) { delete list_->takeTopLevelItem(row); }
@@ -100,13 +134,34 @@ void ResultsWindow::SetRowTicked(int row, bool ticked) {
   }
 }
 
+// The reason leads the type cell, so that a narrow column cuts the rule's name
+// and never the reason; the tooltips of the type and size cells say it in full.
 void ResultsWindow::SetRowReason(int row, const std::string& reason) {
-  if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
-    item->setToolTip(kColumnSize, QString::fromStdString(reason));
+  QTreeWidgetItem* item = list_->topLevelItem(row);
+  if (!item) return;
+  const QString name = item->data(kColumnType, kTypeNameRole).toString();
+  const QString why = QString::fromStdString(reason);
+  const bool kept = !why.isEmpty();
+  item->setText(kColumnType, kept ? Text("【") + why + Text("】") + name : name);
+  for (int column : {kColumnType, kColumnSize}) {
+    item->setToolTip(column, kept ? Text("未能清理：") + why : QString());
+    item->setForeground(column, kept ? QBrush(kKeptRowColor) : QBrush());
   }
 }
 
-void ResultsWindow::SetProgress(int64_t, int64_t) {}
+void ResultsWindow::SetProgress(int64_t done, int64_t total) {
+  if (total == 0) {
+    progress_->setRange(0, 0);  // busy
+    return;
+  }
+  progress_->setRange(0, kProgressSteps);
+  if (total < 0) {
+    progress_->reset();
+    return;
+  }
+  const double share = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+  progress_->setValue(static_cast<int>(share * kProgressSteps));
+}
 
 void ResultsWindow::ShowError(const std::string& text, const std::string& title) {
   ShowErrorBox(this, text, title);
@@ -126,22 +181,59 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void ResultsWindow::AskToClean() {
+  // The button is enabled only once a pass has ended, so no worker writes the
+  // state from here on.
+  JoinWorker();
+  CopyTicks(ListTicks(), state_);
+  if (NothingTicked(state_)) {
+    auto* box = new QMessageBox(QMessageBox::Information, Text(kNothingTickedTitle),
+                                Text(kNothingTickedText), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return;
+  }
+  const std::string question = CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_));
+  auto* box = new QMessageBox(QMessageBox::Question, Text(kCleanQuestionTitle),
+                              QString::fromStdString(question), QMessageBox::NoButton, this);
+  QPushButton* confirm = box->addButton(Text(kConfirmCleanText), QMessageBox::AcceptRole);
+  QPushButton* cancel = box->addButton(Text(kCancelCleanText), QMessageBox::RejectRole);
+  box->setDefaultButton(confirm);
+  box->setEscapeButton(cancel);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(confirm, &QPushButton::clicked, this, &ResultsWindow::StartCleanPass);
+  box->open();
+}
+
 void ResultsWindow::StartCleanPass() {
+  if (workerView_.StopRequested()) return;  // the window is closing
   // Disabled here at once, not only by the pass: its own update reaches the
   // window later, and a second click meanwhile must not start a second clean.
   clean_->setEnabled(false);
   StartWorker([this] { CleanPass(state_, platform_, workerView_); });
 }
 
+std::vector<bool> ResultsWindow::ListTicks() const {
+  std::vector<bool> ticks;
+  for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    ticks.push_back(list_->topLevelItem(row)->checkState(kColumnType) == Qt::Checked);
+  }
+  return ticks;
+}
+
 void ResultsWindow::StartWorker(std::function<void()> pass) {
-  if (state_.WorkerThread.joinable()) state_.WorkerThread.join();
+  JoinWorker();
   state_.WorkerThread = std::thread(std::move(pass));
+}
+
+void ResultsWindow::JoinWorker() {
+  if (state_.WorkerThread.joinable()) state_.WorkerThread.join();
 }
 
 void ResultsWindow::StopWorker() {
   workerView_.RequestStop();
   // The worker returns at its next check; it never waits on this thread.
-  if (state_.WorkerThread.joinable()) state_.WorkerThread.join();
+  JoinWorker();
 }
 
 void ResultsWindow::CopySelectedPath() {

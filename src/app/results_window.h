@@ -1,6 +1,7 @@
-// The second and last window: the status label, the list of junk found, and
-// the exit and clean buttons. From its creation it runs the scan pass on a
-// worker thread; each click of the clean button runs a clean pass on another.
+// The second and last window: the status label, the list of junk found with a
+// tick box on every row, the exit and clean buttons and a progress bar between
+// them. From its creation it runs the scan pass on a worker thread; the clean
+// button asks first, then runs a clean pass of the ticked rows on another.
 // The passes reach the window only through a WorkerView; closing the window
 // stops the running worker and waits for it to return.
 #pragma once
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/worker_view.h"
 #include "platform/platform.h"
@@ -15,6 +17,7 @@
 #include "scan/results_view.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
@@ -47,6 +50,7 @@ class ResultsWindow final : public QWidget, public ResultsView {
   QTreeWidget* ResultList() const { return list_; }
   QPushButton* ExitButton() const { return exit_; }
   QPushButton* CleanButton() const { return clean_; }
+  QProgressBar* Progress() const { return progress_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -54,10 +58,18 @@ class ResultsWindow final : public QWidget, public ResultsView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The clean button: says so when nothing is ticked, else opens the question
+  // whose "清理" starts the clean.
+  void AskToClean();
   void StartCleanPass();
+  // The list's tick boxes, top to bottom.
+  std::vector<bool> ListTicks() const;
   // Runs `pass` on a new worker thread held in AppState::WorkerThread, after
   // the previous worker (which has finished its pass) has returned.
   void StartWorker(std::function<void()> pass);
+  // Waits for the worker, if any, to return: only then may this thread use the
+  // state it wrote.
+  void JoinWorker();
   void StopWorker();
   void CopySelectedPath();
 
@@ -68,6 +80,7 @@ class ResultsWindow final : public QWidget, public ResultsView {
   QTreeWidget* list_;
   QPushButton* exit_;
   QPushButton* clean_;
+  QProgressBar* progress_;
   WorkerView workerView_;
 };
 

@@ -10,7 +10,7 @@
 
 namespace qm {
 
-int RunQuillmoder(Platform& platform, const std::string& rulesBlob) {
+int RunQuillmoder(Platform& platform, const std::string& rulesBlob, const std::string& driveCFolder) {
   // Declared before the windows, so it is released after them: by then the
   // results window has stopped its worker and waited for it. This is the one
   // place the state goes, on every path out of this function.
@@ -18,6 +18,7 @@ int RunQuillmoder(Platform& platform, const std::string& rulesBlob) {
   std::unique_ptr<ResultsWindow> results;
 
   state.RulesKey = EmbeddedRulesKey();
+  state.DriveCFolder = driveCFolder;
   {
     MainWindow mainWindow(state, platform, rulesBlob);
     mainWindow.exec();

@@ -14,7 +14,8 @@ namespace qm {
 // or left by its exit button, the results window closed during a scan, a
 // clean or neither) returns here, and the state is released once, after the
 // worker has returned. `rulesBlob` is normally EmbeddedRulesBlob(). Returns
-// the exit code, 0.
-int RunQuillmoder(Platform& platform, const std::string& rulesBlob);
+// the exit code, 0. `driveCFolder` is the host folder of the platform's drive
+// C:, which the question before a clean names.
+int RunQuillmoder(Platform& platform, const std::string& rulesBlob, const std::string& driveCFolder);
 
 }  // namespace qm

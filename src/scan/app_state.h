@@ -50,6 +50,7 @@ struct AppState {
   std::vector<std::string> FoundItems;     // paths registered for cleaning
   std::vector<ResultRow> ResultRows;       // the scan's rows, shown and removed, in order
   int64_t ScanTotalBytes = 0;              // bytes found by the scan, never reset
+  std::string DriveCFolder;                // host folder of drive C:, named before a clean
 };
 
 }  // namespace qm

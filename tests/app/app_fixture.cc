@@ -48,7 +48,7 @@ bool ProcessEventsUntil(const std::function<bool()>& done) {
   return true;
 }
 
-QMessageBox* VisibleErrorBox() {
+QMessageBox* VisibleMessageBox() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* box = dynamic_cast<QMessageBox*>(widget);
     if (box && box->isVisible()) return box;

@@ -33,8 +33,9 @@ std::string BlobOf(const std::string& document);
 
 // Processes GUI events until `done` holds; false when 10 seconds pass first.
 bool ProcessEventsUntil(const std::function<bool()>& done);
-// The error box on the screen; null when none is shown.
-QMessageBox* VisibleErrorBox();
+// The message box on the screen (an error, the question before a clean, a
+// notice); null when none is shown.
+QMessageBox* VisibleMessageBox();
 // The paths (column 2) of the list's rows, top to bottom.
 std::vector<std::string> RowPaths(const QTreeWidget& list);
 

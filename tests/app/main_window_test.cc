@@ -74,14 +74,14 @@ TEST_F(MainWindowTest, AFailedLoadShowsTheBoxAndRecordsNothing) {
 
     for (int press = 1; press <= 2; ++press) {  // the user may press again
       QTest::mouseClick(window.StartButton(), Qt::LeftButton);
-      QMessageBox* box = VisibleErrorBox();
+      QMessageBox* box = VisibleMessageBox();
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->text(), "载入配置信息失败！");
       EXPECT_EQ(box->windowTitle(), "错误");
       EXPECT_EQ(box->icon(), QMessageBox::Critical);
       EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
       QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-      EXPECT_TRUE(ProcessEventsUntil([] { return VisibleErrorBox() == nullptr; }));
+      EXPECT_TRUE(ProcessEventsUntil([] { return VisibleMessageBox() == nullptr; }));
     }
 
     EXPECT_TRUE(window.isVisible());

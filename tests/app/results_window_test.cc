@@ -1,9 +1,11 @@
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "app/clean_question.h"
 #include "app/results_window.h"
 #include "app_fixture.h"
+#include "scan/sizes.h"
 
 namespace qm::testing {
 namespace {
@@ -25,7 +29,10 @@ const char kCleanDone[] = "清理完成！";
 
 class ResultsWindowTest : public AppTest {
  protected:
-  ResultsWindowTest() { state.CategoryFlags = {1, 0, 1, 0}; }
+  ResultsWindowTest() {
+    state.CategoryFlags = {1, 0, 1, 0};
+    state.DriveCFolder = prefix.Host("C:\\");
+  }
 
   static bool StatusStartsWith(const ResultsWindow& window, const char* prefix) {
     return window.StatusLabel()->text().startsWith(QString::fromUtf8(prefix));
@@ -34,6 +41,44 @@ class ResultsWindowTest : public AppTest {
     QTreeWidget* list = window.ResultList();
     return list->visualItemRect(list->topLevelItem(row)).center();
   }
+  // A shown window whose scan has ended.
+  void ScanAndWait(ResultsWindow& window) {
+    window.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
+  }
+  // Presses "清理所有垃圾" and waits for the box it opens.
+  static QMessageBox* PressClean(ResultsWindow& window) {
+    QTest::mouseClick(window.CleanButton(), Qt::LeftButton);
+    EXPECT_TRUE(ProcessEventsUntil([] { return VisibleMessageBox() != nullptr; }));
+    return VisibleMessageBox();
+  }
+  // The button of `box` that reads `text`; null when there is none.
+  static QAbstractButton* Button(QMessageBox* box, const char* text) {
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == QString::fromUtf8(text)) return button;
+    }
+    return nullptr;
+  }
+  // Presses that button and waits for the box to go.
+  static void Answer(QMessageBox* box, const char* text) {
+    QAbstractButton* button = Button(box, text);
+    ASSERT_NE(button, nullptr) << text;
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([] { return VisibleMessageBox() == nullptr; }));
+  }
+  // Cleans what is ticked, answering the question with "清理", and waits for
+  // the pass to end.
+  static void CleanTicked(ResultsWindow& window) {
+    QMessageBox* question = PressClean(window);
+    ASSERT_NE(question, nullptr);
+    Answer(question, kConfirmCleanText);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return StatusStartsWith(window, kCleanDone); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
+  }
+  static void Tick(ResultsWindow& window, int row, bool ticked) {
+    window.ResultList()->topLevelItem(row)->setCheckState(kColumnType, ticked ? Qt::Checked : Qt::Unchecked);
+  }
+  std::string FilesNow() const { return Snapshot(prefix.Root()); }
 };
 
 TEST_F(ResultsWindowTest, OpensWaitingWithAnEmptyListAndTheCleanButtonDisabled) {
@@ -50,6 +95,7 @@ TEST_F(ResultsWindowTest, OpensWaitingWithAnEmptyListAndTheCleanButtonDisabled) 
       {window.ResultList(), {16, 40, 584, 248}},
       {window.ExitButton(), {16, 304, 120, 24}},
       {window.CleanButton(), {480, 304, 120, 24}},
+      {window.Progress(), {152, 304, 312, 24}},  // between the two buttons
   };
   for (const auto& c : controls) {
     EXPECT_EQ(c.control->geometry(), c.geometry);
@@ -79,8 +125,8 @@ TEST_F(ResultsWindowTest, OpensWaitingWithAnEmptyListAndTheCleanButtonDisabled) 
 
 TEST_F(ResultsWindowTest, ScanFillsTheListThenACleanEmptiesItAndEnablesTheButtonAgain) {
   ResultsWindow window(state, platform, TestRulesBlob());
-  window.show();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
+  EXPECT_EQ(window.Progress()->maximum(), 0) << "busy while scanning";
+  ScanAndWait(window);
   QTreeWidget* list = window.ResultList();
   ASSERT_EQ(list->topLevelItemCount(), 2);
   const char* expected[2][3] = {{"系统文件", "2 KB", "C:\\junk\\sys\\"},
@@ -89,27 +135,100 @@ TEST_F(ResultsWindowTest, ScanFillsTheListThenACleanEmptiesItAndEnablesTheButton
     for (int column = 0; column < 3; ++column) {
       EXPECT_EQ(list->topLevelItem(row)->text(column).toStdString(), expected[row][column]);
     }
+    EXPECT_EQ(list->topLevelItem(row)->checkState(kColumnType), Qt::Checked) << "the rules say Defaylt 1";
   }
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Progress()->maximum() > 0; }));
+  EXPECT_LT(window.Progress()->value(), window.Progress()->minimum()) << "idle after the scan";
 
-  QTest::mouseClick(window.CleanButton(), Qt::LeftButton);
+  QMessageBox* question = PressClean(window);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(question->parentWidget(), &window);
+  QTest::mouseClick(Button(question, kConfirmCleanText), Qt::LeftButton);
   EXPECT_FALSE(window.CleanButton()->isEnabled());  // at once, before the worker says so
   ASSERT_TRUE(ProcessEventsUntil([&] { return StatusStartsWith(window, kCleanDone); }));
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
   EXPECT_EQ(window.StatusLabel()->text(), "清理完成！  成功清理 0.00481415 MB垃圾");
   EXPECT_EQ(list->topLevelItemCount(), 0);
-  EXPECT_TRUE(state.FoundItems.empty());
   for (const char* gone : {"C:\\junk\\sys\\a.tmp", "C:\\junk\\sys\\b.tmp",
                            "C:\\junk\\sys\\logs\\x.log", "C:\\junk\\web\\cache.bin"}) {
     EXPECT_FALSE(fs::exists(prefix.Host(gone))) << gone;
   }
   EXPECT_TRUE(fs::is_directory(prefix.Host("C:\\junk\\sys\\logs")));  // emptied, not removed
-  EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\reg\\r.dat")));        // not ticked
+  EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\reg\\r.dat")));        // not scanned
   EXPECT_EQ(Snapshot(canary), canaryBefore);
 
-  // A further click cleans the now empty list of found items.
-  QTest::mouseClick(window.CleanButton(), Qt::LeftButton);
+  // With nothing left in the list, the button says so instead of asking.
+  QMessageBox* notice = PressClean(window);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->windowTitle().toStdString(), kNothingTickedTitle);
+  EXPECT_EQ(notice->text().toStdString(), kNothingTickedText);
+  Answer(notice, "OK");
+  EXPECT_TRUE(window.CleanButton()->isEnabled());
+}
+
+TEST_F(ResultsWindowTest, AnUntickedRowKeepsItsFilesWhileTheTickedOnesGo) {
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  Tick(window, 1, false);  // 网页缓存
+
+  QMessageBox* question = PressClean(window);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowTitle().toStdString(), kCleanQuestionTitle);
+  // The system-junk row alone: the logs folder, a.tmp and b.tmp, 2048 bytes.
+  const std::string text = question->text().toStdString();
+  EXPECT_NE(text.find("删除 3 项垃圾，共 " + MegabytesText(2048) + " MB"), std::string::npos) << text;
+  EXPECT_NE(text.find(prefix.Host("C:\\")), std::string::npos) << text;
+  EXPECT_EQ(text.find("回收站"), std::string::npos) << text;
+  Answer(question, kConfirmCleanText);
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
-  EXPECT_EQ(window.StatusLabel()->text(), "清理完成！  成功清理 0 MB垃圾");
+
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\sys\\a.tmp")));
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\sys\\logs\\x.log")));
+  EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\web\\cache.bin")));
+  EXPECT_EQ(Snapshot(canary), canaryBefore);
+}
+
+TEST_F(ResultsWindowTest, CancelLeavesFilesListAndButtonAsTheyWere) {
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  const std::string filesBefore = FilesNow();
+  const QString statusBefore = window.StatusLabel()->text();
+
+  for (bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape ? "Escape" : "取消");
+    QMessageBox* question = PressClean(window);
+    ASSERT_NE(question, nullptr);
+    if (byEscape) {
+      QTest::keyClick(question, Qt::Key_Escape);
+      ASSERT_TRUE(ProcessEventsUntil([] { return VisibleMessageBox() == nullptr; }));
+    } else {
+      Answer(question, kCancelCleanText);
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(FilesNow(), filesBefore);
+    EXPECT_EQ(window.ResultList()->topLevelItemCount(), 2);
+    EXPECT_EQ(window.StatusLabel()->text(), statusBefore);
+    EXPECT_TRUE(window.CleanButton()->isEnabled());
+    EXPECT_FALSE(state.WorkerThread.joinable()) << "no clean was started";
+    EXPECT_TRUE(window.isVisible()) << "Escape answers the question, not the window";
+  }
+}
+
+TEST_F(ResultsWindowTest, NothingTickedSaysSoAndDeletesNothing) {
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  Tick(window, 0, false);
+  Tick(window, 1, false);
+  const std::string filesBefore = FilesNow();
+
+  QMessageBox* notice = PressClean(window);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text().toStdString(), kNothingTickedText);
+  Answer(notice, "OK");
+  QTest::qWait(20);
+  EXPECT_EQ(FilesNow(), filesBefore);
+  EXPECT_TRUE(window.CleanButton()->isEnabled());
 }
 
 TEST_F(ResultsWindowTest, DoubleClickCopiesThePathOfTheSelectedRowAndNothingWithoutOne) {
@@ -133,6 +252,34 @@ TEST_F(ResultsWindowTest, DoubleClickCopiesThePathOfTheSelectedRowAndNothingWith
     QTest::mouseDClick(rows, Qt::LeftButton, {}, RowCenter(window, row));
     EXPECT_EQ(clipboard->text().toStdString(), RowPaths(*window.ResultList())[row]);
   }
+}
+
+TEST_F(ResultsWindowTest, KeysCopyThePathPressTheFocusedButtonAndEscapeCloses) {
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTreeWidget* list = window.ResultList();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  EXPECT_EQ(list->topLevelItem(1)->toolTip(kColumnPath), "C:\\junk\\web\\");
+
+  // Ctrl+C copies the selected row's path, whichever cell or control has the focus.
+  list->setCurrentItem(list->topLevelItem(1), kColumnType);
+  for (QWidget* focus : {static_cast<QWidget*>(list), static_cast<QWidget*>(window.ExitButton())}) {
+    clipboard->setText("unchanged");
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "C:\\junk\\web\\") << focus->metaObject()->className();
+  }
+
+  window.CleanButton()->setFocus();
+  QTest::keyClick(window.CleanButton(), Qt::Key_Return);
+  ASSERT_TRUE(ProcessEventsUntil([] { return VisibleMessageBox() != nullptr; }));
+  Answer(VisibleMessageBox(), kCancelCleanText);
+
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(Snapshot(canary), canaryBefore);
 }
 
 // Records how each column's cells are asked to be cut when they do not fit.
@@ -167,8 +314,8 @@ TEST_F(ResultsWindowTest, OnlyPathsAreCutInTheMiddle) {
 TEST_F(ResultsWindowTest, RulesThatFailToLoadShowTheBoxAndLeaveTheWindowWaiting) {
   ResultsWindow window(state, platform, BlobOf("{"));
   window.show();
-  ASSERT_TRUE(ProcessEventsUntil([] { return VisibleErrorBox() != nullptr; }));
-  QMessageBox* box = VisibleErrorBox();
+  ASSERT_TRUE(ProcessEventsUntil([] { return VisibleMessageBox() != nullptr; }));
+  QMessageBox* box = VisibleMessageBox();
   EXPECT_EQ(box->text(), "载入配置失败！");
   EXPECT_EQ(box->windowTitle(), "错误");
   EXPECT_EQ(box->icon(), QMessageBox::Critical);
@@ -183,7 +330,7 @@ TEST_F(ResultsWindowTest, RulesThatFailToLoadShowTheBoxAndLeaveTheWindowWaiting)
 
   QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
   window.close();
-  EXPECT_EQ(VisibleErrorBox(), nullptr);
+  EXPECT_EQ(VisibleMessageBox(), nullptr);
   EXPECT_FALSE(state.WorkerThread.joinable());
 }
 
@@ -230,7 +377,7 @@ TEST_F(ResultsWindowTest, ClosingDuringACleanKeepsWhatWasDeleted) {
   platform.stopRequested = [&window] { return window.StopRequested(); };
   platform.holdDeleteAt = 2;
 
-  QTest::mouseClick(window.CleanButton(), Qt::LeftButton);
+  Answer(PressClean(window), kConfirmCleanText);
   ASSERT_TRUE(ProcessEventsUntil([&] { return platform.held.load(); }));
   window.close();
 

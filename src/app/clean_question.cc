@@ -1,0 +1,34 @@
+#include "app/clean_question.h"
+
+#include "scan/sizes.h"
+
+namespace qm {
+
+std::string CleanPlaceText(const AppState& state) {
+  if (state.DriveCFolder.empty()) return "C: 盘";
+  return "C: 盘（" + state.DriveCFolder + "）";
+}
+
+std::string CleanQuestionText(const CleanSelection& selection, const std::string& place) {
+  std::string text = "将从 " + place + " 删除 " + std::to_string(selection.items) + " 项垃圾，共 " +
+                     MegabytesText(selection.bytes) + " MB。";
+  if (selection.recycleBin) text += "\n回收站里的文件也会一并删除。";
+  return text + "\n删除后无法恢复，确定要清理吗？";
+}
+
+bool NothingTicked(const AppState& state) {
+  for (const ResultRow& row : state.ResultRows) {
+    if (row.Shown && row.Ticked) return false;
+  }
+  return true;
+}
+
+void CopyTicks(const std::vector<bool>& ticks, AppState& state) {
+  size_t next = 0;
+  for (ResultRow& row : state.ResultRows) {
+    if (next == ticks.size()) return;
+    if (row.Shown) row.Ticked = ticks[next++];
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,38 @@
+// What the results window decides and says around a clean, free of any window
+// toolkit so that every window set shares it: whether anything is ticked, the
+// question before the clean and the place it names, and the hand-over of the
+// list's tick boxes to the rows' records.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "clean/clean_pass.h"
+#include "scan/app_state.h"
+
+namespace qm {
+
+inline constexpr char kCleanQuestionTitle[] = "确认清理";
+inline constexpr char kConfirmCleanText[] = "清理";
+inline constexpr char kCancelCleanText[] = "取消";
+inline constexpr char kNothingTickedTitle[] = "提示";
+inline constexpr char kNothingTickedText[] = "没有勾选任何项目，请先勾选要清理的垃圾。";
+
+// Where a clean works, as the question names it: drive C: and the host folder
+// it maps to.
+std::string CleanPlaceText(const AppState& state);
+
+// The question before a clean of `selection` in `place`: how many items and
+// megabytes go, and that the recycle bin's files go too when it is selected.
+std::string CleanQuestionText(const CleanSelection& selection, const std::string& place);
+
+// True when no row of the list is ticked: the clean button then says so
+// instead of asking.
+bool NothingTicked(const AppState& state);
+
+// Copies the list's tick boxes into the records, on the window's thread while
+// no worker runs. The list shows the records that are Shown, in order, so
+// ticks[i] belongs to the i-th of them; records beyond the ticks keep theirs.
+void CopyTicks(const std::vector<bool>& ticks, AppState& state);
+
+}  // namespace qm

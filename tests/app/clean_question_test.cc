@@ -1,0 +1,73 @@
+#include "app/clean_question.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "scan/sizes.h"
+
+namespace qm {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Rows as the scan leaves them: the second measured 0 bytes and left the list.
+AppState StateWithRows() {
+  AppState state;
+  state.ResultRows = {{.Type = "甲", .ItemCount = 2, .Ticked = true},
+                      {.Type = "空", .FirstItem = 2, .ItemCount = 1, .Shown = false, .Ticked = false},
+                      {.Type = "乙", .FirstItem = 3, .ItemCount = 4, .Ticked = false},
+                      {.Type = "丙", .FirstItem = 7, .ItemCount = 1, .Ticked = true}};
+  return state;
+}
+
+std::vector<bool> Ticks(const AppState& state) {
+  std::vector<bool> ticks;
+  for (const ResultRow& row : state.ResultRows) ticks.push_back(row.Ticked);
+  return ticks;
+}
+
+TEST(CleanQuestionTest, ListTicksGoToTheShownRecordsInOrder) {
+  const struct {
+    std::vector<bool> listTicks;
+    std::vector<bool> recordTicks;
+  } cases[] = {
+      // The hidden record keeps its tick; list row 1 is record 2, row 2 record 3.
+      {{false, true, false}, {false, false, true, false}},
+      {{true, true, true}, {true, false, true, true}},
+      // A shorter list leaves the records beyond it as they were.
+      {{false}, {false, false, false, true}},
+  };
+  for (const auto& c : cases) {
+    AppState state = StateWithRows();
+    CopyTicks(c.listTicks, state);
+    EXPECT_EQ(Ticks(state), c.recordTicks);
+  }
+}
+
+TEST(CleanQuestionTest, NothingTickedLooksOnlyAtTheListsRows) {
+  AppState state = StateWithRows();
+  EXPECT_FALSE(NothingTicked(state));
+  CopyTicks({false, false, false}, state);
+  state.ResultRows[1].Ticked = true;  // hidden: not the user's tick
+  EXPECT_TRUE(NothingTicked(state));
+  EXPECT_TRUE(NothingTicked(AppState{}));
+}
+
+TEST(CleanQuestionTest, QuestionNamesCountBytesPlaceAndTheRecycleBinWhenTaken) {
+  const std::string place = CleanPlaceText([] {
+    AppState state;
+    state.DriveCFolder = "/home/alice/.wine/drive_c";
+    return state;
+  }());
+  EXPECT_EQ(place, "C: 盘（/home/alice/.wine/drive_c）");
+  EXPECT_EQ(CleanPlaceText(AppState{}), "C: 盘");
+
+  const std::string plain = CleanQuestionText({.items = 12, .bytes = 3 << 20}, place);
+  EXPECT_THAT(plain, HasSubstr("将从 " + place + " 删除 12 项垃圾，共 " + MegabytesText(3 << 20) + " MB"));
+  EXPECT_THAT(plain, Not(HasSubstr("回收站")));
+  EXPECT_THAT(CleanQuestionText({.items = 1, .bytes = 10, .recycleBin = true}, place), HasSubstr("回收站"));
+}
+
+}  // namespace
+}  // namespace qm
