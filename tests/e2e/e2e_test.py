@@ -3,9 +3,10 @@
 
 Each case makes a fixture prefix in a temporary folder, starts the built
 program on it (WINEPREFIX), clicks "开始搜寻", "清理所有垃圾" and "退出" at the
-windows' fixed positions with xdotool, and then checks the prefix: the junk is
-gone, everything outside the junk folders is unchanged, and the process ended
-by itself with exit code 0.
+windows' fixed positions with xdotool, answers the question "确认清理" with
+"清理" (its default button), and then checks the prefix: the junk is gone,
+everything outside the junk folders is unchanged, and the process ended by
+itself with exit code 0.
 
     e2e_test.py --binary build/quillmoder --case standard|hostile
 """
@@ -56,8 +57,8 @@ class Xvfb:
         self.process.wait(timeout=10)
 
 
-def windows(display):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmoder$"],
+def windows(display, title="Quillmoder"):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                            env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
     return [w for w in found.stdout.split() if w]
 
@@ -80,6 +81,20 @@ def click(display, window, point):
     return done.returncode == 0
 
 
+def confirm_clean(display, results):
+    """Clicks "清理所有垃圾" until the question "确认清理" is there, then answers
+    it with Enter, which presses its default button "清理"."""
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        click(display, results, CLEAN_BUTTON)
+        time.sleep(0.3)
+        for question in windows(display, "确认清理"):
+            subprocess.run(["xdotool", "windowfocus", "--sync", question, "key", "Return"],
+                           env=dict(os.environ, DISPLAY=display), stderr=subprocess.DEVNULL)
+            return
+    raise Failure("the question before the clean did not appear")
+
+
 def start_scan(display, main):
     """Clicks "开始搜寻" until the results window is there (a window that has just
     appeared may not take the first click yet); returns the results window."""
@@ -95,8 +110,8 @@ def start_scan(display, main):
 
 def run_program(binary, prefix, done, between_scan_and_clean=None):
     """Starts the program on `prefix`, scans the categories ticked at first
-    (system junk and browser junk), cleans until `done()` holds, and exits.
-    Returns the exit code."""
+    (system junk and browser junk), cleans the rows ticked at first, waits until
+    `done()` holds, and exits. Returns the exit code."""
     with Xvfb() as x:
         home = tempfile.mkdtemp(prefix="quillmoder-e2e-home-")
         env = dict(os.environ, DISPLAY=x.display, WINEPREFIX=prefix, WINEUSERNAME=fixture.USER,
@@ -108,12 +123,12 @@ def run_program(binary, prefix, done, between_scan_and_clean=None):
             time.sleep(2.0)  # the fixture scans in milliseconds
             if between_scan_and_clean:
                 between_scan_and_clean()
+            confirm_clean(x.display, results)
             deadline = time.time() + 30
             while not done():
                 check(time.time() < deadline, "the clean did not finish")
                 check(program.poll() is None, "the program ended during the clean")
-                click(x.display, results, CLEAN_BUTTON)
-                time.sleep(0.5)
+                time.sleep(0.2)
             time.sleep(0.5)
             click(x.display, results, RESULTS_EXIT_BUTTON)
             try:
@@ -144,14 +159,17 @@ def case_standard(binary, work):
     drive = fixture.make_standard(prefix)
     fixture.write(os.path.join(outside, "keep.txt"), b"outside the prefix\n")
     os.symlink(outside, os.path.join(drive, fixture.LOCAL, "Temp", "link_outside"))
-    skip = fixture.JUNK_ROOTS + fixture.JUNK_FILES
+    # The recycle bin's row starts unticked: its files stay, as everything
+    # outside the cleaned folders does.
+    cleaned_roots = [root for root in fixture.JUNK_ROOTS if not root.startswith("$RECYCLE.BIN")]
+    skip = cleaned_roots + fixture.JUNK_FILES
     before, outside_before = fixture.snapshot(drive, skip), fixture.snapshot(outside)
 
-    junk = list(fixture.JUNK_CONTENT) + fixture.JUNK_FILES
-    code = run_program(binary, prefix, lambda: gone(drive, junk))
+    junk = [rel for rel in fixture.JUNK_CONTENT if not rel.startswith("$RECYCLE.BIN")]
+    code = run_program(binary, prefix, lambda: gone(drive, junk + fixture.JUNK_FILES))
 
     check(code == 0, f"exit code {code}")
-    for root in fixture.JUNK_ROOTS:
+    for root in cleaned_roots:
         folder = os.path.join(drive, root)
         check(os.path.isdir(folder), f"junk folder {root} itself was removed")
         check(not regular_files_below(folder), f"junk left in {root}: {regular_files_below(folder)}")
