@@ -146,6 +146,8 @@ TEST(ShippedRules, CleanJunkAndNothingElse) {
   testing::RecordingView view;
   ScanPass(state, *platform, view, EmbeddedRulesBlob());
   EXPECT_EQ(state.ScanTotalBytes, 1000 * static_cast<int64_t>(junk.size()));
+  // Every row ticked, the recycle bin's too, which starts unticked.
+  for (ResultRow& row : state.ResultRows) row.Ticked = true;
   CleanPass(state, *platform, view);
 
   for (const std::string& path : junk) {
