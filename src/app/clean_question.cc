@@ -10,8 +10,8 @@ std::string CleanPlaceText(const AppState& state) {
 }
 
 std::string CleanQuestionText(const CleanSelection& selection, const std::string& place) {
-  std::string text = "将从 " + place + " 删除 " + std::to_string(selection.items) + " 项垃圾，共 " +
-                     MegabytesText(selection.bytes) + " MB。";
+  std::string text = "将删除 " + std::to_string(selection.items) + " 项垃圾，共 " +
+                     MegabytesText(selection.bytes) + " MB。\n位置：" + place;
   if (selection.recycleBin) text += "\n回收站里的文件也会一并删除。";
   return text + "\n删除后无法恢复，确定要清理吗？";
 }

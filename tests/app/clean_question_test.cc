@@ -64,7 +64,8 @@ TEST(CleanQuestionTest, QuestionNamesCountBytesPlaceAndTheRecycleBinWhenTaken) {
   EXPECT_EQ(CleanPlaceText(AppState{}), "C: 盘");
 
   const std::string plain = CleanQuestionText({.items = 12, .bytes = 3 << 20}, place);
-  EXPECT_THAT(plain, HasSubstr("将从 " + place + " 删除 12 项垃圾，共 " + MegabytesText(3 << 20) + " MB"));
+  EXPECT_THAT(plain, HasSubstr("删除 12 项垃圾，共 " + MegabytesText(3 << 20) + " MB"));
+  EXPECT_THAT(plain, HasSubstr("位置：" + place));
   EXPECT_THAT(plain, Not(HasSubstr("回收站")));
   EXPECT_THAT(CleanQuestionText({.items = 1, .bytes = 10, .recycleBin = true}, place), HasSubstr("回收站"));
 }
