@@ -187,10 +187,7 @@ void ResultsWindow::AskToClean() {
   JoinWorker();
   CopyTicks(ListTicks(), state_);
   if (NothingTicked(state_)) {
-    auto* box = new QMessageBox(QMessageBox::Information, Text(kNothingTickedTitle),
-                                Text(kNothingTickedText), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNoticeBox(this, kNothingTickedText, kNothingTickedTitle);
     return;
   }
   const std::string question = CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_));

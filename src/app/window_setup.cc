@@ -28,11 +28,23 @@ void SetUpWindow(QWidget& window, int x, int y, int frameWidth, int frameHeight)
   window.move(x, y);
 }
 
-void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& title) {
-  auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title),
-                              QString::fromStdString(text), QMessageBox::Ok, parent);
+namespace {
+
+void OpenBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text, const std::string& title) {
+  auto* box = new QMessageBox(icon, QString::fromStdString(title), QString::fromStdString(text),
+                              QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+}
+
+}  // namespace
+
+void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& title) {
+  OpenBox(parent, QMessageBox::Critical, text, title);
+}
+
+void ShowNoticeBox(QWidget* parent, const std::string& text, const std::string& title) {
+  OpenBox(parent, QMessageBox::Information, text, title);
 }
 
 }  // namespace qm

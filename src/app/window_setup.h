@@ -1,5 +1,5 @@
 // What the two windows share: their title, font, frame and place on the
-// screen, and the modal error box.
+// screen, and the modal message boxes.
 #pragma once
 
 #include <string>
@@ -18,5 +18,7 @@ void SetUpWindow(QWidget& window, int x, int y, int frameWidth, int frameHeight)
 // button and the error icon. Returns at once; the box deletes itself when
 // closed, and goes with its parent.
 void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& title);
+// The same with the information icon.
+void ShowNoticeBox(QWidget* parent, const std::string& text, const std::string& title);
 
 }  // namespace qm
