@@ -11,13 +11,17 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+ResultRow Row(bool shown, bool ticked) {
+  ResultRow row;
+  row.Shown = shown;
+  row.Ticked = ticked;
+  return row;
+}
+
 // Rows as the scan leaves them: the second measured 0 bytes and left the list.
 AppState StateWithRows() {
   AppState state;
-  state.ResultRows = {{.Type = "甲", .ItemCount = 2, .Ticked = true},
-                      {.Type = "空", .FirstItem = 2, .ItemCount = 1, .Shown = false, .Ticked = false},
-                      {.Type = "乙", .FirstItem = 3, .ItemCount = 4, .Ticked = false},
-                      {.Type = "丙", .FirstItem = 7, .ItemCount = 1, .Ticked = true}};
+  state.ResultRows = {Row(true, true), Row(false, false), Row(true, false), Row(true, true)};
   return state;
 }
 
