@@ -7,5 +7,53 @@ source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}"
 configure_tree build -DCMAKE_BUILD_TYPE=Release  # the tree test.sh and run.sh build
-cmake --build build --target quillmoder_bench
+cmake --build build --target quillmoder_bench quillmoder
 build/bench/quillmoder_bench "$@"
+
+# The real program without a window, as a script runs it: the whole process
+# (start, rules, scan, output) against du -sb of the same folders, and
+# --clean --yes (which scans first) against rm -rf of an identical copy. The
+# prefixes live in a temporary folder, and so does HOME.
+cli_bench() {
+  python3 - build/quillmoder "${1:-200000}" <<'PY'
+import os, shutil, subprocess, sys, tempfile, time
+binary, files = os.path.abspath(sys.argv[1]), int(sys.argv[2])
+work = tempfile.mkdtemp(prefix="quillmoder-bench-")
+local = "drive_c/users/alice/AppData/Local"
+junk = [f"{local}/Temp", f"{local}/Mozilla/Firefox/Profiles/b3nch.default/cache2/entries"]
+
+def make_prefix(prefix):
+    os.makedirs(f"{prefix}/dosdevices")
+    os.symlink("../drive_c", f"{prefix}/dosdevices/c:")
+    for i in range(files):  # two thirds in the temp folder, half of them nested
+        folder = f"{prefix}/{junk[0] if i % 3 else junk[1]}"
+        if i % 2:
+            folder += f"/dir{i % 100}/sub{i % 7}"
+        os.makedirs(folder, exist_ok=True)
+        with open(f"{folder}/f{i}.tmp", "wb") as out:
+            out.write(b"q" * (64 + i % 4000))
+
+def seconds(*command):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, HOME=work, WINEUSERNAME="alice"))
+    return time.perf_counter() - start
+
+try:
+    scanned, copy = f"{work}/scanned", f"{work}/copy"
+    make_prefix(scanned)
+    make_prefix(copy)
+    du = [f"{scanned}/{folder}" for folder in junk]
+    seconds("du", "-sb", *du)  # warm the caches
+    du_time = min(seconds("du", "-sb", *du) for _ in range(3))
+    scan = min(seconds(binary, "--scan", "--prefix", scanned) for _ in range(3))
+    clean = seconds(binary, "--clean", "--yes", "--prefix", scanned)
+    rm = seconds("rm", "-rf", *[f"{copy}/{folder}" for folder in junk])
+    for name, value in [("cli_scan_seconds", scan), ("cli_scan_vs_du", scan / du_time),
+                        ("cli_clean_seconds", clean), ("cli_clean_vs_rm", clean / rm)]:
+        print(f"{name} {value:.4g}")
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+PY
+}
+cli_bench "$@"

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "app/start_up.h"
 #include "app/window_setup.h"
 #include "rules/rules_decoder.h"
 
@@ -46,9 +47,7 @@ MainWindow::MainWindow(AppState& state, Platform& platform, std::string rulesBlo
   connect(start_, &QPushButton::clicked, this, &MainWindow::StartSearch);
   connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
 
-  state_.SystemInfo.UserName = platform_.UserName();
-  state_.SystemInfo.WindowsDirectory = platform_.WindowsDirectory();
-  state_.SystemInfo.SystemDirectory = platform_.SystemDirectory();
+  state_.SystemInfo = ReadSystemInfo(platform_);
 }
 
 MainWindow::~MainWindow() = default;

@@ -10,6 +10,12 @@
 
 namespace qm {
 
+SystemInfo ReadSystemInfo(Platform& platform) {
+  return {.UserName = platform.UserName(),
+          .WindowsDirectory = platform.WindowsDirectory(),
+          .SystemDirectory = platform.SystemDirectory()};
+}
+
 int RunQuillmoder(Platform& platform, const std::string& rulesBlob, const std::string& driveCFolder) {
   // Declared before the windows, so it is released after them: by then the
   // results window has stopped its worker and waited for it. This is the one

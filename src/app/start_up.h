@@ -5,8 +5,12 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "scan/app_state.h"
 
 namespace qm {
+
+// The system facts the path placeholders use, as the platform reports them.
+SystemInfo ReadSystemInfo(Platform& platform);
 
 // Runs the program on an existing QApplication: builds the state, copies the
 // rules key into it, shows the main window modally, then runs the message

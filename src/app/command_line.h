@@ -1,0 +1,45 @@
+// The program's command line: what the user asked for, read with Qt's parser.
+// Without options the program opens its windows; --scan and --clean run the
+// same passes without a window, for scripts.
+#pragma once
+
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qm {
+
+// The process's exit codes.
+enum ExitCode : int {
+  kExitDone = 0,
+  kExitError = 1,
+  kExitBadUsage = 2,
+  kExitSomethingStayed = 3,  // a clean left items behind
+};
+
+struct CommandLine {
+  enum class Action {
+    kWindow,     // the windows, as without options
+    kHelp,       // `text` is the help
+    kVersion,    // `text` is the version line
+    kScan,       // scan and print the rows
+    kClean,      // scan, clean what the first ticks take, print the outcome
+    kBadUsage,   // `text` says what is wrong
+  };
+
+  Action action = Action::kWindow;
+  bool json = false;  // print one JSON document instead of lines
+  // The categories to scan, as the main window's boxes: by default the boxes
+  // ticked at first (system junk and browser junk).
+  std::array<int32_t, 4> categories{1, 0, 1, 0};
+  std::string prefix;  // --prefix: the folder whose drives to clean; empty for none
+  std::string text;
+
+  bool Headless() const { return action == Action::kScan || action == Action::kClean; }
+};
+
+// Reads `arguments` (the program name first). Never exits the process.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+}  // namespace qm

@@ -1,0 +1,137 @@
+// What the command line asks for, and when the windows can open.
+#include "app/command_line.h"
+
+#include <QByteArray>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "app/display.h"
+
+namespace qm {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine Parse(std::initializer_list<const char*> options) {
+  QStringList arguments{"quillmoder"};
+  for (const char* option : options) arguments << QString::fromUtf8(option);
+  return ParseCommandLine(arguments);
+}
+
+TEST(CommandLine, ActionsAndTheirOptions) {
+  const struct {
+    std::initializer_list<const char*> options;
+    Action action;
+    bool json;
+    std::array<int32_t, 4> categories;
+    std::string prefix;
+  } cases[] = {
+      {{}, Action::kWindow, false, {1, 0, 1, 0}, ""},
+      {{"--prefix", "/tmp/p"}, Action::kWindow, false, {1, 0, 1, 0}, "/tmp/p"},
+      {{"--scan"}, Action::kScan, false, {1, 0, 1, 0}, ""},
+      {{"--scan", "--json", "--prefix=/x y"}, Action::kScan, true, {1, 0, 1, 0}, "/x y"},
+      {{"--clean", "--yes"}, Action::kClean, false, {1, 0, 1, 0}, ""},
+      {{"--yes", "--json", "--clean"}, Action::kClean, true, {1, 0, 1, 0}, ""},
+      {{"--scan", "--category", "browser"}, Action::kScan, false, {0, 0, 1, 0}, ""},
+      {{"--scan", "--category", "System,other", "--category", "1"}, Action::kScan, false, {1, 1, 0, 1}, ""},
+      {{"--scan", "--category", "浏览器垃圾"}, Action::kScan, false, {0, 0, 1, 0}, ""},
+      {{"--scan", "--category", "all"}, Action::kScan, false, {1, 1, 1, 1}, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.options);
+    const std::string label = QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
+    EXPECT_EQ(line.action, c.action) << label << ": " << line.text;
+    EXPECT_EQ(line.json, c.json) << label;
+    EXPECT_EQ(line.categories, c.categories) << label;
+    EXPECT_EQ(line.prefix, c.prefix) << label;
+  }
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
+  const CommandLine help = Parse({"--help"});
+  EXPECT_EQ(help.action, Action::kHelp);
+  for (const char* option : {"--help", "--version", "--scan", "--clean", "--yes", "--json",
+                             "--category", "--prefix"}) {
+    EXPECT_NE(help.text.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(Parse({"-h"}).action, Action::kHelp);
+  // Help and version win over anything else given with them.
+  EXPECT_EQ(Parse({"--clean", "--help"}).action, Action::kHelp);
+  const CommandLine version = Parse({"--version", "--scan"});
+  EXPECT_EQ(version.action, Action::kVersion);
+  EXPECT_EQ(version.text.rfind("Quillmoder ", 0), 0u) << version.text;
+}
+
+TEST(CommandLine, BadUsageSaysWhatIsWrong) {
+  const struct {
+    std::initializer_list<const char*> options;
+    const char* said;
+  } cases[] = {
+      {{"--clean"}, "--yes"},  // a clean never starts unconfirmed
+      {{"--bogus"}, "bogus"},
+      {{"--scan", "--clean", "--yes"}, "--scan"},
+      {{"--yes"}, "--clean"},
+      {{"--yes", "--scan"}, "--clean"},
+      {{"--json"}, "--json"},
+      {{"--category", "browser"}, "--category"},
+      {{"--scan", "--category", "trash"}, "trash"},
+      {{"--scan", "--category", ","}, "--category"},
+      {{"--scan", "--category"}, "category"},
+      {{"--scan", "--prefix="}, "--prefix"},
+      {{"--scan", "leftover"}, "leftover"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.options);
+    const std::string label = QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
+    EXPECT_EQ(line.action, Action::kBadUsage) << label;
+    EXPECT_NE(line.text.find(c.said), std::string::npos) << label << ": " << line.text;
+  }
+}
+
+// Sets the display variables for one case and puts them back afterwards.
+class DisplayEnvironment {
+ public:
+  DisplayEnvironment() {
+    for (const char* name : kNames) saved_.push_back(qgetenv(name));
+  }
+  ~DisplayEnvironment() {
+    for (size_t i = 0; i < std::size(kNames); ++i) Set(kNames[i], saved_[i]);
+  }
+  static void Set(const char* name, const QByteArray& value) {
+    if (value.isEmpty()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  static constexpr const char* kNames[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+
+ private:
+  std::vector<QByteArray> saved_;
+};
+
+TEST(Display, WindowsOpenOnlyWithAScreenTheChosenPlatformCanUse) {
+  const struct {
+    const char* platform;
+    const char* display;
+    const char* wayland;
+    bool available;
+  } cases[] = {
+      {"", "", "", false},          {"", ":0", "", true},
+      {"", "", "wayland-0", true},  {"xcb", "", "wayland-0", false},
+      {"xcb", ":1", "", true},      {"wayland", ":1", "", false},
+      {"wayland-egl", "", "w", true}, {"offscreen", "", "", true},
+      {"vnc:size=800x600", "", "", true},
+  };
+  DisplayEnvironment restore;
+  for (const auto& c : cases) {
+    DisplayEnvironment::Set("QT_QPA_PLATFORM", c.platform);
+    DisplayEnvironment::Set("DISPLAY", c.display);
+    DisplayEnvironment::Set("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(DisplayAvailable(), c.available)
+        << c.platform << " / " << c.display << " / " << c.wayland;
+  }
+}
+
+}  // namespace
+}  // namespace qm

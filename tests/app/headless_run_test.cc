@@ -1,0 +1,145 @@
+// The runs without a window: the same scan and clean as the results window,
+// printed as lines or as one JSON document.
+#include "app/headless_run.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "app/results_window.h"
+#include "app_fixture.h"
+
+namespace qm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessRunTest : public AppTest {
+ protected:
+  // Runs the options on the fixture prefix; fills `out` and `error`.
+  int Run(std::initializer_list<const char*> options, const std::string& blob = TestRulesBlob()) {
+    QStringList arguments{"quillmoder"};
+    for (const char* option : options) arguments << QString::fromUtf8(option);
+    const CommandLine line = ParseCommandLine(arguments);
+    EXPECT_TRUE(line.Headless()) << line.text;
+    std::ostringstream printed, complained;
+    const int code = RunHeadless(line, *prefixPlatform, blob, printed, complained);
+    out = printed.str();
+    error = complained.str();
+    return code;
+  }
+
+  std::string out;
+  std::string error;
+};
+
+QJsonObject ParseJson(const std::string& text) {
+  QJsonParseError failure;
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &failure);
+  EXPECT_EQ(failure.error, QJsonParseError::NoError) << text;
+  return document.object();
+}
+
+TEST_F(HeadlessRunTest, ScanJsonHoldsWhatTheWindowShows) {
+  state.CategoryFlags = {1, 0, 1, 0};
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
+  QJsonArray shown;
+  const QTreeWidget& list = *window.ResultList();
+  for (int row = 0; row < list.topLevelItemCount(); ++row) {
+    const QTreeWidgetItem& item = *list.topLevelItem(row);
+    shown.append(QJsonObject{{"type", item.text(kColumnType)},
+                             {"size", item.text(kColumnSize)},
+                             {"path", item.text(kColumnPath)},
+                             {"ticked", item.checkState(kColumnType) == Qt::Checked}});
+  }
+  ASSERT_EQ(shown.size(), 2);
+
+  ASSERT_EQ(Run({"--scan", "--json"}), kExitDone);
+  EXPECT_EQ(error, "");
+  const QJsonObject document = ParseJson(out);
+  QJsonArray printed;
+  for (const QJsonValue& row : document["rows"].toArray()) {
+    QJsonObject object = row.toObject();
+    for (const char* extra : {"bytes", "items"}) object.remove(extra);
+    printed.append(object);
+  }
+  EXPECT_EQ(printed, shown);
+  EXPECT_EQ(document["status"].toString(), window.StatusLabel()->text());
+
+  // The sizes behind the size texts, and the found items: the folder logs and
+  // two files in sys, one file in web.
+  const QJsonArray rows = document["rows"].toArray();
+  EXPECT_EQ(rows[0]["bytes"].toInteger(), 2048);
+  EXPECT_EQ(rows[0]["items"].toInteger(), 3);
+  EXPECT_EQ(rows[1]["bytes"].toInteger(), 3000);
+  EXPECT_EQ(rows[1]["items"].toInteger(), 1);
+  EXPECT_EQ(document["total"]["bytes"].toInteger(), 5048);
+  EXPECT_EQ(document["total"]["items"].toInteger(), 4);
+}
+
+TEST_F(HeadlessRunTest, ScanPrintsOneLinePerRowThenTheTotalAndDeletesNothing) {
+  const std::string before = Snapshot(prefix.Root());
+  ASSERT_EQ(Run({"--scan"}), kExitDone);
+  EXPECT_EQ(out,
+            "系统文件\t2048\tC:\\junk\\sys\\\n"
+            "网页缓存\t3000\tC:\\junk\\web\\\n"
+            "总计\t5048\n");
+  EXPECT_EQ(Snapshot(prefix.Root()), before);
+
+  ASSERT_EQ(Run({"--scan", "--category", "browser"}), kExitDone);
+  EXPECT_EQ(out, "网页缓存\t3000\tC:\\junk\\web\\\n总计\t3000\n");
+}
+
+TEST_F(HeadlessRunTest, CleanTakesTheTickedRowsAndSaysWhatWent) {
+  ASSERT_EQ(Run({"--clean", "--yes"}), kExitDone);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(out,
+            "已清理\t系统文件\t2048\tC:\\junk\\sys\\\n"
+            "已清理\t网页缓存\t3000\tC:\\junk\\web\\\n"
+            "清理完成！  成功清理 0.00481415 MB垃圾\n");
+  for (const char* gone : {"C:\\junk\\sys\\a.tmp", "C:\\junk\\sys\\logs\\x.log",
+                           "C:\\junk\\web\\cache.bin"}) {
+    EXPECT_FALSE(prefix.Exists(gone)) << gone;
+  }
+  EXPECT_TRUE(prefix.IsEmptyFolder("C:\\junk\\sys\\logs"));  // emptied, not removed
+  EXPECT_TRUE(prefix.Exists("C:\\junk\\reg\\r.dat"));
+  EXPECT_EQ(Snapshot(canary), canaryBefore);
+}
+
+TEST_F(HeadlessRunTest, CleanLeavesRowsThatAreNotTickedAtFirst) {
+  const std::string blob = BlobOf(
+      R"({"Type":[{"系统垃圾":[{"说明":"","组":[)"
+      R"({"Info":{"Name":"留着","Path":"C:\\junk\\sys\\","Rule":"*<SFIL>","Defaylt":"0"}},)"
+      R"({"Info":{"Name":"清掉","Path":"C:\\junk\\web\\","Rule":"*<SFIL>","Defaylt":"1"}}]}]}]})");
+  ASSERT_EQ(Run({"--clean", "--yes", "--json", "--category", "system"}, blob), kExitDone);
+  const QJsonObject document = ParseJson(out);
+  ASSERT_EQ(document["cleaned"].toArray().size(), 1);
+  EXPECT_EQ(document["cleaned"][0]["type"].toString(), "清掉");
+  ASSERT_EQ(document["skipped"].toArray().size(), 1);
+  EXPECT_EQ(document["skipped"][0]["type"].toString(), "留着");
+  EXPECT_EQ(document["skipped"][0]["bytes"].toInteger(), 1536);
+  EXPECT_TRUE(document["stayed"].toArray().isEmpty());
+  EXPECT_FALSE(prefix.Exists("C:\\junk\\web\\cache.bin"));
+  EXPECT_TRUE(prefix.Exists("C:\\junk\\sys\\a.tmp"));
+  EXPECT_TRUE(prefix.Exists("C:\\junk\\sys\\b.tmp"));
+}
+
+TEST_F(HeadlessRunTest, RulesThatFailToLoadAreAnErrorAndTouchNothing) {
+  const std::string before = Snapshot(prefix.Root());
+  for (auto options : {std::initializer_list<const char*>{"--scan"}, {"--clean", "--yes"}}) {
+    EXPECT_EQ(Run(options, "not a blob"), kExitError);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(error, "错误：载入配置失败！\n");
+  }
+  EXPECT_EQ(Snapshot(prefix.Root()), before);
+}
+
+}  // namespace
+}  // namespace qm::testing

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""The real program's command line, on fixture prefixes in a temporary folder.
+
+Every run has HOME in a temporary folder and the prefix given by --prefix or
+WINEPREFIX, so nothing of the machine is ever scanned or cleaned.
+
+    cli_test.py --binary build/quillmoder
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_test  # noqa: E402
+import fixture  # noqa: E402
+from e2e_test import Failure, check  # noqa: E402
+
+RECYCLE_BIN = "$RECYCLE.BIN"
+
+
+class Runner:
+    def __init__(self, binary, work):
+        self.binary = binary
+        self.home = os.path.join(work, "home")
+        os.makedirs(self.home, exist_ok=True)
+
+    def run(self, *args, prefix=None, display=None, env_extra=None):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WINEPREFIX")}
+        env.update(HOME=self.home, WINEUSERNAME=fixture.USER)
+        if prefix:
+            env["WINEPREFIX"] = prefix
+        if display:
+            env["DISPLAY"] = display
+        env.update(env_extra or {})
+        return subprocess.run([self.binary, *args], env=env, capture_output=True, text=True,
+                              timeout=120)
+
+
+def expect(done, code, what):
+    check(done.returncode == code,
+          f"{what}: exit code {done.returncode}, expected {code}\n{done.stdout}{done.stderr}")
+
+
+def test_help_and_version(runner):
+    done = runner.run("--help")
+    expect(done, 0, "--help")
+    for option in ["--scan", "--clean", "--yes", "--json", "--category", "--prefix", "--version"]:
+        check(option in done.stdout, f"--help does not mention {option}")
+    done = runner.run("--version")
+    expect(done, 0, "--version")
+    check(done.stdout == "Quillmoder 1.0\n", f"--version printed {done.stdout!r}")
+
+
+def test_bad_usage_changes_nothing(runner, work):
+    prefix = os.path.join(work, "untouched")
+    drive = fixture.make_standard(prefix)
+    before = fixture.snapshot(drive)
+    for args in [["--clean"], ["--clean", "--json"], ["--bogus"], ["--scan", "--clean", "--yes"],
+                 ["--json"], ["--scan", "--category", "trash"], ["--clean", "--yes", "extra"]]:
+        done = runner.run(*args, "--prefix", prefix)
+        expect(done, 2, " ".join(args))
+        check(done.stdout == "", f"{args}: printed {done.stdout!r}")
+        check("--help" in done.stderr, f"{args}: no pointer to --help in {done.stderr!r}")
+    check(fixture.snapshot(drive) == before, "a refused command line changed the prefix")
+
+
+def test_no_display(runner, work):
+    for display in [None, ":" + str(90000 + os.getpid() % 1000)]:  # none, and one nobody serves
+        done = runner.run(display=display)
+        expect(done, 1, f"no display ({display})")
+        lines = done.stderr.splitlines()
+        check(len(lines) == 1 and "--scan" in lines[0], f"not one line naming --scan: {lines}")
+        check(done.stdout == "", f"printed {done.stdout!r}")
+    missing = os.path.join(work, "no-such-prefix")
+    done = runner.run("--scan", "--prefix", missing)
+    expect(done, 1, "--prefix naming no prefix")
+    check(missing in done.stderr, f"the error does not name the folder: {done.stderr!r}")
+
+
+def test_scan(runner, work):
+    prefix = os.path.join(work, "scanned")
+    drive = fixture.make_standard(prefix)
+    before = fixture.snapshot(drive)
+
+    text = runner.run("--scan", "--prefix", prefix)
+    expect(text, 0, "--scan")
+    lines = [line.split("\t") for line in text.stdout.splitlines()]
+    rows, total = lines[:-1], lines[-1]
+    check(all(len(row) == 3 and row[1].isdigit() for row in rows), f"malformed rows: {rows}")
+    check(len(total) == 2 and int(total[1]) == sum(int(row[1]) for row in rows),
+          f"the total {total} is not the sum of the rows")
+    check(any(row[2] == "C:\\windows\\Temp\\" for row in rows), "the Windows temp folder is missing")
+
+    by_env = runner.run("--scan", prefix=prefix)
+    expect(by_env, 0, "--scan with WINEPREFIX")
+    check(by_env.stdout == text.stdout, "--prefix and WINEPREFIX scan differently")
+
+    document = json.loads(runner.run("--scan", "--json", "--prefix", prefix).stdout)
+    check([[r["type"], str(r["bytes"]), r["path"]] for r in document["rows"]] == rows,
+          "the JSON rows differ from the lines")
+    check(document["total"]["bytes"] == int(total[1]), "the JSON total differs")
+    check(all(r["items"] >= 1 for r in document["rows"]), "a row without found items")
+
+    browser = json.loads(runner.run("--scan", "--json", "--category", "browser",
+                                    "--prefix", prefix).stdout)
+    check(browser["rows"] and all(r["path"].startswith("C:\\Users\\") for r in browser["rows"]),
+          "--category browser scanned system folders")
+    check(fixture.snapshot(drive) == before, "a scan changed the prefix")
+
+
+def ticked_junk(drive):
+    """The junk paths the first ticks take: everything but the recycle bin."""
+    rels = list(fixture.JUNK_CONTENT) + fixture.JUNK_FILES
+    return [rel for rel in rels if not rel.startswith(RECYCLE_BIN)]
+
+
+def test_clean_matches_the_window(runner, work):
+    by_window, by_cli = os.path.join(work, "window"), os.path.join(work, "cli")
+    drives = [fixture.make_standard(prefix) for prefix in (by_window, by_cli)]
+    check(fixture.snapshot(drives[0]) == fixture.snapshot(drives[1]), "the fixtures differ")
+
+    code = e2e_test.run_program(runner.binary, by_window,
+                                lambda: e2e_test.gone(drives[0], ticked_junk(drives[0])))
+    check(code == 0, f"the window run ended with {code}")
+
+    done = runner.run("--clean", "--yes", "--prefix", by_cli)
+    expect(done, 0, "--clean --yes")
+    check(e2e_test.gone(drives[1], ticked_junk(drives[1])), "--clean --yes left junk")
+    check(fixture.snapshot(drives[0]) == fixture.snapshot(drives[1]),
+          "--clean --yes left another tree than a clean through the window")
+    check(os.path.lexists(os.path.join(drives[1], RECYCLE_BIN, "S-1-5-21-1000", "$R1A2B3C.txt")),
+          "the recycle bin, not ticked at first, was emptied")
+    lines = done.stdout.splitlines()
+    cleaned = [line for line in lines if line.startswith("已清理\t")]
+    check(any(line.endswith("\tC:\\windows\\Temp\\") for line in cleaned), f"output: {lines}")
+    check(any(RECYCLE_BIN in line for line in lines if line.startswith("未勾选\t")),
+          f"the recycle bin is not listed as left alone: {lines}")
+    check(lines[-1].startswith("清理完成！"), f"no final status: {lines[-1]!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="quillmoder-cli-")
+    runner = Runner(os.path.abspath(args.binary), work)
+    try:
+        test_help_and_version(runner)
+        test_bad_usage_changes_nothing(runner, work)
+        test_no_display(runner, work)
+        test_scan(runner, work)
+        test_clean_matches_the_window(runner, work)
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        subprocess.run(["chmod", "-R", "u+rwx", work], stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
+    print("command line: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
