@@ -23,7 +23,11 @@ QList<HeldMessage>* heldMessages = nullptr;
 
 void HoldingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage()));
+    // Still one line: Qt's first word on what failed ("could not connect to
+    // display :5") closes it.
+    QString line = NoDisplayMessage();
+    if (!heldMessages->isEmpty()) line += " (" + heldMessages->first().text.section('\n', 0, 0) + ")";
+    std::fprintf(stderr, "%s\n", qPrintable(line));
     std::_Exit(kExitError);
   }
   heldMessages->append({type, context.category, text});

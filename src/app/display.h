@@ -17,7 +17,8 @@ QString NoDisplayMessage();
 
 // While held, Qt's messages are kept back instead of printed, and a fatal one
 // (Qt found no screen after all, say a DISPLAY that cannot be reached) ends
-// the process with NoDisplayMessage() and exit code 1. Released, the kept
+// the process with NoDisplayMessage() (and Qt's first kept message on the
+// same line) and exit code 1. Released, the kept
 // messages are printed as Qt would have printed them.
 void HoldQtMessages(bool hold);
 
