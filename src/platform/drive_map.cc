@@ -1,10 +1,10 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "platform/folder_reader.h"
+#include "platform/host_files.h"
 #include "platform/posix_platform.h"
 
 namespace qm {
@@ -14,15 +14,6 @@ namespace {
 char UpperLetter(char c) {
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
   return c >= 'A' && c <= 'Z' ? c : 0;
-}
-
-// The host folder the entry resolves to, every link followed; empty when it
-// is broken or not a folder.
-std::string ResolvedFolder(const std::string& hostPath) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(hostPath.c_str(), nullptr), &std::free);
-  struct stat info;
-  if (!resolved || stat(resolved.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
-  return resolved.get();
 }
 
 }  // namespace
@@ -35,7 +26,7 @@ DriveMap Platform::ReadDriveMap(const std::string& prefix) {
     const std::string name = entry->d_name;
     char letter = name.size() == 2 && name[1] == ':' ? UpperLetter(name[0]) : 0;
     if (!letter) continue;
-    std::string root = ResolvedFolder(devices + "/" + name);
+    std::string root = host::ResolvedFolder(devices + "/" + name);
     if (!root.empty()) drives[letter] = std::move(root);
   }
   return drives;

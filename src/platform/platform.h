@@ -25,6 +25,8 @@
 
 namespace qm {
 
+struct Place;
+
 // Attribute bits as Windows reports them.
 enum : int {
   kAttrReadOnly = 1,
@@ -84,6 +86,9 @@ class Platform {
   // folder is opened when the platform is made; one that cannot be opened
   // then leaves its drive unmapped.
   static std::unique_ptr<Platform> FromDriveMap(const DriveMap& drives);
+  // The platform over a place found on this machine (places.h): its drive
+  // map, and its user name as the system's.
+  static std::unique_ptr<Platform> FromPlace(const Place& place);
   // Reads <prefix>/dosdevices/x: entries; each maps drive X to its resolved target.
   static DriveMap ReadDriveMap(const std::string& prefix);
 

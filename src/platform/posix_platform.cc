@@ -1,7 +1,6 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/folder_reader.h"
 #include "platform/folder_walk.h"
+#include "platform/host_files.h"
 #include "platform/names.h"
 
 namespace qm {
@@ -249,13 +249,11 @@ std::string PosixPlatform::UserName() {
   // The name becomes one folder of "C:\Users\<name>\...": one holding "|"
   // would split a rule's path into other paths, one holding "..\" would
   // climb out of the profile, so such a name is not used.
+  if (!userName_.empty()) return userName_;
   const char* wineUser = std::getenv("WINEUSERNAME");
   if (wineUser && names::IsProfileName(wineUser)) return wineUser;
-  struct passwd record;
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(geteuid(), &record, buffer, sizeof buffer, &found) != 0 || !found) return {};
-  return names::IsProfileName(found->pw_name) ? found->pw_name : std::string();
+  const std::string login = host::LoginName();
+  return names::IsProfileName(login) ? login : std::string();
 }
 
 std::string PosixPlatform::WindowsDirectory() { return "C:\\windows"; }

@@ -9,7 +9,10 @@ namespace qm {
 
 class PosixPlatform : public Platform {
  public:
-  explicit PosixPlatform(const DriveMap& drives) : resolver_(drives) {}
+  // A non-empty `userName` is the user name the platform reports, as the
+  // user of a place found on this machine.
+  explicit PosixPlatform(const DriveMap& drives, std::string userName = {})
+      : resolver_(drives), userName_(std::move(userName)) {}
 
   bool Exists(const std::string& path) override;
   int Attributes(const std::string& path) override;
@@ -31,6 +34,7 @@ class PosixPlatform : public Platform {
   bool EmptyRecycleBinOf(char drive, const StopCheck& stop);
 
   PathResolver resolver_;
+  const std::string userName_;
 };
 
 }  // namespace qm

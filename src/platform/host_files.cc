@@ -1,0 +1,77 @@
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/folder_reader.h"
+#include "platform/names.h"
+
+namespace qm::host {
+
+namespace {
+constexpr size_t kMaxSmallFile = 1 << 20;
+}  // namespace
+
+std::string ResolvedFolder(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  struct stat info;
+  if (!resolved || stat(resolved.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  return resolved.get();
+}
+
+std::vector<std::string> EntryNames(const std::string& folder, mode_t type) {
+  std::vector<std::string> names;
+  FolderReader reader(UniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  while (const dirent* entry = reader.Next()) {
+    struct stat info;
+    if (fstatat(reader.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (info.st_mode & S_IFMT) == type) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FolderNamed(const std::string& folder, const std::string& name) {
+  std::string found;
+  for (const std::string& entry : EntryNames(folder, S_IFDIR)) {
+    if (entry == name) return entry;
+    if (found.empty() && names::EqualIgnoringCase(entry, name)) found = entry;
+  }
+  return found;
+}
+
+bool ReadSmallFile(const std::string& path, std::string* text) {
+  UniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::string content;
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || content.size() + static_cast<size_t>(got) > kMaxSmallFile) return false;
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  *text = std::move(content);
+  return true;
+}
+
+std::string LoginName() {
+  struct passwd record;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(geteuid(), &record, buffer, sizeof buffer, &found) != 0 || !found) return {};
+  return found->pw_name;
+}
+
+}  // namespace qm::host
