@@ -1,7 +1,8 @@
 // Quillmoder benchmark: builds a synthetic prefix in a temporary folder and
 // measures, in one run and side by side, the scan pass against `du -sb` of the
 // same folders, the clean pass against `rm -rf` of an identical copy, the
-// decode and load of the embedded rules, and the peak memory. Prints one
+// decode and load of the embedded rules, the peak memory, and the discovery
+// of the places on a home with 300 Steam games. Prints one
 // "name value" line per figure.
 //
 //   quillmoder_bench [files-in-temp]   (default 200000)
@@ -22,6 +23,8 @@
 #include "rules/rules_document.h"
 #include "scan/app_state.h"
 #include "scan/scan_pass.h"
+#include "platform/places.h"
+#include "support/fixture_home.h"
 #include "support/recording_view.h"
 #include "support/temp_prefix.h"
 
@@ -101,6 +104,16 @@ void FreshState(qm::AppState& state) {
   state.ScanTotalBytes = 0;
 }
 
+// Discovery of the places on a home holding one place of every kind and 300
+// Steam games, each with its Proton prefix and manifest.
+double PlacesMilliseconds() {
+  qm::testing::FixtureHome home;
+  qm::testing::AddSteamGames(home.SteamLibrary(), 100000, 300);
+  const qm::PlaceSources sources = home.Sources();
+  qm::DiscoverPlaces(sources);  // warm the caches
+  return 1000 * Best(5, [&] { qm::DiscoverPlaces(sources); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,5 +161,6 @@ int main(int argc, char** argv) {
   Print("clean_vs_rm", clean / rm);
   Print("decode_load_ms", loadSeconds * 1000 / kLoads);
   Print("peak_memory_mb", usage.ru_maxrss / 1024.0);
+  Print("places_ms", PlacesMilliseconds());
   return 0;
 }

@@ -16,8 +16,53 @@
 namespace qm::host {
 
 namespace {
+
 constexpr size_t kMaxSmallFile = 1 << 20;
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+// Where the entry `name` of the prefix's dosdevices folder (open as `devices`)
+// leads. Wine's own relative links ("../drive_c") are looked up by name in the
+// prefix, and absolute ones resolved alone, sparing a resolution of the whole
+// path for every drive, which discovering hundreds of prefixes would feel.
+std::string DriveFolder(const std::string& prefix, int devices, bool devicesIsLink, const std::string& name) {
+  char buffer[4096];
+  const ssize_t length = readlinkat(devices, name.c_str(), buffer, sizeof buffer);
+  const std::string target(buffer, length > 0 && length < static_cast<ssize_t>(sizeof buffer) ? length : 0);
+  if (target.starts_with('/')) return ResolvedFolder(target);
+  const std::string sibling = target.starts_with("../") ? target.substr(3) : std::string();
+  struct stat info;
+  if (!devicesIsLink && names::IsWindowsName(sibling) && sibling != "." && sibling != ".." &&
+      lstat(Joined(prefix, sibling).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return Joined(prefix, sibling);
+  }
+  return ResolvedFolder(Joined(prefix, "dosdevices/" + name));
+}
+
 }  // namespace
+
+char DriveLetter(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+DriveMap DosDevices(const std::string& prefix) {
+  DriveMap drives;
+  const std::string devices = Joined(prefix, "dosdevices");
+  struct stat info;
+  const bool devicesIsLink = lstat(devices.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+  FolderReader reader(UniqueFd(open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  while (const dirent* entry = reader.Next()) {
+    const std::string name = entry->d_name;
+    const char letter = name.size() == 2 && name[1] == ':' ? DriveLetter(name[0]) : 0;
+    if (!letter) continue;
+    std::string folder = DriveFolder(prefix, reader.fd(), devicesIsLink, name);
+    if (!folder.empty()) drives[letter] = std::move(folder);
+  }
+  return drives;
+}
 
 std::string ResolvedFolder(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);

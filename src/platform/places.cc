@@ -69,6 +69,11 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+bool IsRealFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool IsSharedProfile(const std::string& profile) {
   return std::any_of(std::begin(kSharedProfiles), std::end(kSharedProfiles),
                      [&](const char* shared) { return names::EqualIgnoringCase(profile, shared); });
@@ -92,7 +97,7 @@ std::string UserOf(const std::string& driveC, const PlaceSources& sources) {
 // C: is drive_c when dosdevices names none.
 DriveMap PrefixDrives(const std::string& root) {
   DriveMap drives;
-  for (const auto& [letter, target] : Platform::ReadDriveMap(root)) {
+  for (const auto& [letter, target] : host::DosDevices(root)) {
     if (IsInside(target, root)) drives[letter] = target;
   }
   if (!drives.contains('C')) {
@@ -102,9 +107,9 @@ DriveMap PrefixDrives(const std::string& root) {
   return drives;
 }
 
-bool PrefixPlace(PlaceKind kind, const std::string& name, const std::string& folder,
+// The place of the prefix at the resolved folder `root`; false when it is none.
+bool PrefixPlace(PlaceKind kind, const std::string& name, const std::string& root,
                  const PlaceSources& sources, Place* place) {
-  const std::string root = host::ResolvedFolder(folder);
   if (root.empty()) return false;
   DriveMap drives = PrefixDrives(root);
   if (!drives.contains('C')) return false;
@@ -113,13 +118,12 @@ bool PrefixPlace(PlaceKind kind, const std::string& name, const std::string& fol
   return true;
 }
 
-// The resolved root of a Windows partition (a folder holding Windows and
-// Users) and its Users folder; false when the folder is none.
-bool WindowsRoot(const std::string& folder, std::string* root, std::string* users) {
-  *root = host::ResolvedFolder(folder);
-  if (root->empty() || host::FolderNamed(*root, "Windows").empty()) return false;
-  const std::string usersName = host::FolderNamed(*root, "Users");
-  *users = *root + "/" + usersName;
+// True when the resolved folder `root` is the root of a Windows partition,
+// holding Windows and Users; `users` is then the Users folder.
+bool IsWindowsRoot(const std::string& root, std::string* users) {
+  if (root.empty() || host::FolderNamed(root, "Windows").empty()) return false;
+  const std::string usersName = host::FolderNamed(root, "Users");
+  *users = root + "/" + usersName;
   return !usersName.empty();
 }
 
@@ -278,14 +282,15 @@ class Finder {
   explicit Finder(const PlaceSources& sources) : sources_(sources) {}
 
   void AddPrefix(PlaceKind kind, const std::string& name, const std::string& folder) {
-    Place place;
-    if (PrefixPlace(kind, name, folder, sources_, &place)) Keep(std::move(place));
+    AddResolvedPrefix(kind, name, host::ResolvedFolder(folder));
   }
 
   // Every real subfolder of `folder` (links are not followed) that is a prefix.
   void AddPrefixesIn(PlaceKind kind, const char* label, const std::string& folder) {
-    for (const std::string& name : host::EntryNames(folder, S_IFDIR)) {
-      AddPrefix(kind, Titled(label, name), folder + "/" + name);
+    const std::string resolved = host::ResolvedFolder(folder);
+    if (resolved.empty()) return;
+    for (const std::string& name : host::EntryNames(resolved, S_IFDIR)) {
+      AddResolvedPrefix(kind, Titled(label, name), resolved + "/" + name);
     }
   }
 
@@ -307,10 +312,12 @@ class Finder {
       }
     }
     for (const std::string& library : libraries) {
-      const std::string compatData = library + "/steamapps/compatdata";
+      const std::string compatData = host::ResolvedFolder(library + "/steamapps/compatdata");
+      if (compatData.empty()) continue;
       for (const std::string& appId : host::EntryNames(compatData, S_IFDIR)) {
-        AddPrefix(PlaceKind::kSteam, Titled("Steam", GameName(libraries, appId)),
-                  compatData + "/" + appId + "/pfx");
+        const std::string prefix = compatData + "/" + appId + "/pfx";
+        if (!IsRealFolder(prefix) || seen_.contains(prefix)) continue;
+        AddResolvedPrefix(PlaceKind::kSteam, Titled("Steam", GameName(libraries, appId)), prefix);
       }
     }
   }
@@ -358,14 +365,19 @@ class Finder {
                      [&](const char* known) { return type == known; })) {
       return;
     }
-    std::string root, users;
-    if (!WindowsRoot(MountField(line.substr(pointStart + 1, typeStart - pointStart - 1)), &root, &users)) {
-      return;
-    }
+    const std::string root = host::ResolvedFolder(MountField(line.substr(pointStart + 1, typeStart - pointStart - 1)));
+    std::string users;
+    if (!IsWindowsRoot(root, &users)) return;
     for (const std::string& profile : host::EntryNames(users, S_IFDIR)) {
       if (IsSharedProfile(profile) || !names::IsProfileName(profile)) continue;
       Keep({PlaceKind::kWindows, Titled("Windows", profile), root, {{'C', root}}, profile});
     }
+  }
+
+  // `root` is resolved: none of its components is a link.
+  void AddResolvedPrefix(PlaceKind kind, const std::string& name, const std::string& root) {
+    Place place;
+    if (!seen_.contains(root) && PrefixPlace(kind, name, root, sources_, &place)) Keep(std::move(place));
   }
 
   void Keep(Place place) {
@@ -410,11 +422,11 @@ std::vector<Place> DiscoverPlaces(const PlaceSources& sources) {
 }
 
 bool PlaceAt(const std::string& folder, const PlaceSources& sources, Place* place) {
-  const std::string name = LastComponent(host::ResolvedFolder(folder));
-  if (PrefixPlace(PlaceKind::kFolder, name, folder, sources, place)) return true;
-  std::string root, users;
-  if (!WindowsRoot(folder, &root, &users)) return false;
-  *place = {PlaceKind::kFolder, name, root, {{'C', root}}, UserOf(root, sources)};
+  const std::string root = host::ResolvedFolder(folder);
+  if (PrefixPlace(PlaceKind::kFolder, LastComponent(root), root, sources, place)) return true;
+  std::string users;
+  if (!IsWindowsRoot(root, &users)) return false;
+  *place = {PlaceKind::kFolder, LastComponent(root), root, {{'C', root}}, UserOf(root, sources)};
   return true;
 }
 
