@@ -5,6 +5,7 @@
 namespace qm {
 
 std::string CleanPlaceText(const AppState& state) {
+  if (!state.PlaceText.empty()) return state.PlaceText;
   if (state.DriveCFolder.empty()) return "C: 盘";
   return "C: 盘（" + state.DriveCFolder + "）";
 }

@@ -18,8 +18,8 @@ inline constexpr char kCancelCleanText[] = "取消";
 inline constexpr char kNothingTickedTitle[] = "提示";
 inline constexpr char kNothingTickedText[] = "没有勾选任何项目，请先勾选要清理的垃圾。";
 
-// Where a clean works, as the question names it: drive C: and the host folder
-// it maps to.
+// Where a clean works, as the question names it: the place chosen in the main
+// window, else drive C: and the host folder it maps to.
 std::string CleanPlaceText(const AppState& state);
 
 // The question before a clean of `selection` in `place`: how many items and

@@ -1,17 +1,20 @@
-// Quillmoder: a junk-file cleaner for a Wine-style prefix ($WINEPREFIX, else
-// ~/.wine, or the folder given with --prefix). Without options it opens its
-// windows; --scan and --clean run without a window (see --help).
+// Quillmoder: a junk-file cleaner for the Windows worlds of a Linux user: Wine
+// prefixes ($WINEPREFIX, ~/.wine, those of Steam, Lutris, Bottles and others)
+// and mounted Windows partitions. Without options it opens its windows, where
+// the user chooses the place; --scan and --clean run without a window on the
+// folder --prefix names, else $WINEPREFIX, else ~/.wine (see --help).
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/display.h"
 #include "app/headless_run.h"
+#include "app/place_choice.h"
 #include "app/start_up.h"
 #include "platform/platform.h"
 #include "rules/rules_decoder.h"
@@ -28,23 +31,19 @@ void PrintLine(FILE* stream, const QString& text) {
   std::fprintf(stream, "%s\n", text.toUtf8().constData());
 }
 
-// The drives of the prefix to clean: the folder --prefix names, else
-// $WINEPREFIX, else ~/.wine, as Platform::FromEnvironment reads them. False
-// (with the reason printed) when the folder --prefix names holds no drive.
-bool ReadDrives(const qm::CommandLine& line, qm::DriveMap* drives) {
-  std::string prefix = line.prefix;
-  const char* wine = std::getenv("WINEPREFIX");
-  const char* home = std::getenv("HOME");
-  if (prefix.empty() && wine && *wine) prefix = wine;
-  if (prefix.empty() && home && *home) prefix = std::string(home) + "/.wine";
-  *drives = prefix.empty() ? qm::DriveMap{} : qm::Platform::ReadDriveMap(prefix);
-  if (drives->empty() && !line.prefix.empty()) {
-    PrintLine(stderr, QCoreApplication::translate("CommandLine",
-                                                  "quillmoder：%1 不是 Wine 前缀：其中没有 dosdevices 驱动器。")
-                          .arg(QString::fromStdString(line.prefix)));
-    return false;
-  }
-  return true;
+// The place the runs without a window clean: the folder --prefix names, else
+// $WINEPREFIX, else ~/.wine; read as a place, so that its own user's profile
+// is the one cleaned. False (with the reason printed) when the folder --prefix
+// names is no place; any other folder that is none leaves no drive to clean.
+bool ReadPlace(const qm::CommandLine& line, qm::Place* place) {
+  const qm::PlaceSources sources = qm::PlaceSources::FromSystem();
+  std::string folder = line.prefix;
+  if (folder.empty()) folder = sources.winePrefix;
+  if (folder.empty() && !sources.home.empty()) folder = sources.home + "/.wine";
+  if (qm::PlaceAt(folder, sources, place)) return true;
+  if (line.prefix.empty()) return true;
+  PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(qm::NotAPlaceText(line.prefix)));
+  return false;
 }
 
 int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
@@ -55,13 +54,13 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
   qm::HoldQtMessages(true);
   QApplication application(argc, argv);
   qm::HoldQtMessages(false);
-  qm::DriveMap drives;
-  if (!ReadDrives(line, &drives)) return qm::kExitError;
-  std::unique_ptr<qm::Platform> platform = qm::Platform::FromDriveMap(drives);
-  // The question before a clean names the host folder of drive C:.
-  const auto c = drives.find('C');
-  return qm::RunQuillmoder(*platform, qm::EmbeddedRulesBlob(),
-                           c == drives.end() ? std::string() : c->second);
+  qm::PlaceChoice places;
+  std::string message;
+  if (!qm::FindPlaces(line.prefix, &places, &message)) {
+    PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(message));
+    return qm::kExitError;
+  }
+  return qm::RunQuillmoder(std::move(places), qm::EmbeddedRulesBlob());
 }
 
 }  // namespace
@@ -87,8 +86,8 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  qm::DriveMap drives;
-  if (!ReadDrives(line, &drives)) return qm::kExitError;
-  std::unique_ptr<qm::Platform> platform = qm::Platform::FromDriveMap(drives);
+  qm::Place place;
+  if (!ReadPlace(line, &place)) return qm::kExitError;
+  std::unique_ptr<qm::Platform> platform = qm::Platform::FromPlace(place);
   return qm::RunHeadless(line, *platform, qm::EmbeddedRulesBlob(), std::cout, std::cerr);
 }

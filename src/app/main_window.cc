@@ -1,13 +1,19 @@
 #include "app/main_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <utility>
 
 #include "app/start_up.h"
 #include "app/window_setup.h"
 #include "rules/rules_decoder.h"
+#include "rules/rules_document.h"
 
 namespace qm {
 
@@ -26,16 +32,31 @@ constexpr std::array<CategoryChoice, 4> kCategoryBoxes = {{
     {"其他垃圾", false},
 }};
 
+constexpr char kNoPlace[] = "未找到 Wine 环境";
+constexpr char kWhatIsAPlace[] =
+    "没有找到可以清理的位置。\n\n"
+    "Quillmoder 清理 Windows 程序在这台电脑上的家：Wine 环境（含有 drive_c 或 dosdevices "
+    "文件夹的文件夹，例如 ~/.wine，或 Steam、Lutris、Bottles 等为程序建立的环境），"
+    "以及挂载的 Windows 分区。\n\n"
+    "请点“浏览...”选择这样一个文件夹，或在命令行用 --prefix 文件夹 指定。";
+// The drop-down is narrow; its list opens wide enough for the paths.
+constexpr int kPlaceListWidth = 520;
+
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, Platform& platform, std::string rulesBlob)
+MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlob)
     : state_(state),
-      platform_(platform),
+      places_(std::move(places)),
       rulesBlob_(std::move(rulesBlob)),
       group_(new QGroupBox(QStringLiteral("清理项"), this)),
       start_(new QPushButton(QStringLiteral("开始搜寻"), this)),
-      exit_(new QPushButton(QStringLiteral("退出"), this)) {
-  SetUpWindow(*this, 50, 50, 298, 181);
+      exit_(new QPushButton(QStringLiteral("退出"), this)),
+      placeLabel_(new QLabel(QStringLiteral("清理位置："), this)),
+      placeBox_(new QComboBox(this)),
+      browse_(new QPushButton(QStringLiteral("浏览..."), this)) {
+  // The frame is one row taller than the first window's 181 pixels; every
+  // control above that row keeps its place.
+  SetUpWindow(*this, 50, 50, 298, 213);
   group_->setGeometry(8, 16, 136, 128);
   for (int k = 0; k < 4; ++k) {
     boxes_[k] = new QCheckBox(QString::fromUtf8(kCategoryBoxes[k].text), group_);
@@ -44,17 +65,95 @@ MainWindow::MainWindow(AppState& state, Platform& platform, std::string rulesBlo
   }
   start_->setGeometry(160, 24, 112, 32);
   exit_->setGeometry(160, 112, 112, 24);
+  placeLabel_->setGeometry(8, 154, 64, 20);
+  placeBox_->setGeometry(72, 152, 136, 24);
+  placeBox_->view()->setMinimumWidth(kPlaceListWidth);
+  browse_->setGeometry(212, 152, 60, 24);
   connect(start_, &QPushButton::clicked, this, &MainWindow::StartSearch);
   connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(browse_, &QPushButton::clicked, this, &MainWindow::Browse);
+  connect(placeBox_, &QComboBox::currentIndexChanged, this, &MainWindow::ChoosePlace);
 
-  state_.SystemInfo = ReadSystemInfo(platform_);
+  DisableCategoriesWithoutRules();
+  ListPlaces();
 }
 
 MainWindow::~MainWindow() = default;
 
 std::unique_ptr<ResultsWindow> MainWindow::TakeResultsWindow() { return std::move(results_); }
 
+std::unique_ptr<Platform> MainWindow::TakePlatform() { return std::move(platform_); }
+
+void MainWindow::DisableCategoriesWithoutRules() {
+  RulesDocument rules;
+  // Rules that do not load are reported by the start button.
+  if (!rules.LoadBytes(RulesDecoder(rulesBlob_, state_.RulesKey))) return;
+  for (int k = 0; k < 4; ++k) {
+    if (rules.GroupCount(k) > 0) continue;
+    boxes_[k]->setChecked(false);
+    boxes_[k]->setEnabled(false);
+    boxes_[k]->setToolTip(QStringLiteral("暂无规则"));
+  }
+}
+
+// Fills the drop-down from places_ and chooses its first place.
+void MainWindow::ListPlaces() {
+  {
+    const QSignalBlocker quiet(placeBox_);
+    placeBox_->clear();
+    for (const Place& place : places_.places) {
+      const QString text = QString::fromStdString(PlaceText(place, places_.sources.home));
+      placeBox_->addItem(text);
+      placeBox_->setItemData(placeBox_->count() - 1, text, Qt::ToolTipRole);
+    }
+    if (places_.places.empty()) placeBox_->addItem(QString::fromUtf8(kNoPlace));
+    placeBox_->setCurrentIndex(0);
+  }
+  ChoosePlace(0);
+}
+
+void MainWindow::ChoosePlace(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= places_.places.size()) {
+    platform_.reset();
+    state_.PlaceText.clear();
+    state_.DriveCFolder.clear();
+    placeBox_->setToolTip({});
+    return;
+  }
+  const Place& place = places_.places[static_cast<size_t>(index)];
+  platform_ = places_.openPlatform(place);
+  state_.SystemInfo = ReadSystemInfo(*platform_);
+  state_.PlaceText = PlaceText(place, places_.sources.home);
+  const auto driveC = place.drives.find('C');
+  state_.DriveCFolder = driveC == place.drives.end() ? std::string() : driveC->second;
+  placeBox_->setToolTip(QString::fromStdString(state_.PlaceText));
+}
+
+void MainWindow::Browse() {
+  auto* dialog = new QFileDialog(this, QStringLiteral("选择清理位置"),
+                                 QString::fromStdString(places_.sources.home));
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QFileDialog::fileSelected, this, &MainWindow::PickFolder);
+  dialog->open();
+}
+
+void MainWindow::PickFolder(const QString& folder) {
+  Place place;
+  if (!PlaceAt(folder.toStdString(), places_.sources, &place)) {
+    ShowErrorBox(this, NotAPlaceText(folder.toStdString()), "清理位置");
+    return;
+  }
+  PutFirst(place, &places_.places);
+  ListPlaces();
+}
+
 void MainWindow::StartSearch() {
+  if (!platform_) {
+    ShowNoticeBox(this, kWhatIsAPlace, kNoPlace);
+    return;
+  }
   if (!state_.RulesDocument.LoadBytes(RulesDecoder(rulesBlob_, state_.RulesKey))) {
     ShowErrorBox(this, "载入配置信息失败！", "错误");
     return;
@@ -62,7 +161,7 @@ void MainWindow::StartSearch() {
   for (int k = 0; k < 4; ++k) {
     if (boxes_[k]->isChecked()) state_.CategoryFlags[k] = 1;
   }
-  results_ = std::make_unique<ResultsWindow>(state_, platform_, rulesBlob_);
+  results_ = std::make_unique<ResultsWindow>(state_, *platform_, rulesBlob_);
   results_->show();
   accept();  // shown first, so that the process never has no window
 }

@@ -16,18 +16,19 @@ SystemInfo ReadSystemInfo(Platform& platform) {
           .SystemDirectory = platform.SystemDirectory()};
 }
 
-int RunQuillmoder(Platform& platform, const std::string& rulesBlob, const std::string& driveCFolder) {
-  // Declared before the windows, so it is released after them: by then the
+int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob) {
+  // Declared before the windows, so they are released after them: by then the
   // results window has stopped its worker and waited for it. This is the one
   // place the state goes, on every path out of this function.
   AppState state;
+  std::unique_ptr<Platform> platform;
   std::unique_ptr<ResultsWindow> results;
 
   state.RulesKey = EmbeddedRulesKey();
-  state.DriveCFolder = driveCFolder;
   {
-    MainWindow mainWindow(state, platform, rulesBlob);
+    MainWindow mainWindow(state, std::move(places), rulesBlob);
     mainWindow.exec();
+    platform = mainWindow.TakePlatform();
     results = mainWindow.TakeResultsWindow();
   }
   // The loop ends when the results window closes, the last window to close.

@@ -51,6 +51,7 @@ struct AppState {
   std::vector<ResultRow> ResultRows;       // the scan's rows, shown and removed, in order
   int64_t ScanTotalBytes = 0;              // bytes found by the scan, never reset
   std::string DriveCFolder;                // host folder of drive C:, named before a clean
+  std::string PlaceText;                   // the place cleaned, as the main window names it
 };
 
 }  // namespace qm

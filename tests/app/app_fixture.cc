@@ -103,4 +103,11 @@ AppTest::AppTest() {
   canaryBefore = Snapshot(canary);
 }
 
+PlaceChoice AppTest::Places() {
+  PlaceChoice choice;
+  choice.places.push_back({PlaceKind::kFolder, "测试", prefix.Root(), prefix.Drives(), ""});
+  choice.openPlatform = [this](const Place&) { return std::make_unique<ForwardingPlatform>(static_cast<Platform&>(platform)); };
+  return choice;
+}
+
 }  // namespace qm::testing

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/place_choice.h"
 #include "platform/platform.h"
 #include "scan/app_state.h"
 #include "support/forwarding_platform.h"
@@ -69,6 +70,9 @@ class HoldingPlatform : public ForwardingPlatform {
 class AppTest : public ::testing::Test {
  protected:
   AppTest();
+
+  // The prefix as the one place to choose, reached through `platform`.
+  PlaceChoice Places();
 
   TempPrefix prefix;
   std::unique_ptr<Platform> prefixPlatform = prefix.MakePlatform();

@@ -66,6 +66,10 @@ TEST(CleanQuestionTest, QuestionNamesCountBytesPlaceAndTheRecycleBinWhenTaken) {
   }());
   EXPECT_EQ(place, "C: 盘（/home/alice/.wine/drive_c）");
   EXPECT_EQ(CleanPlaceText(AppState{}), "C: 盘");
+  AppState named;
+  named.DriveCFolder = "/home/alice/.wine/drive_c";
+  named.PlaceText = "Wine（~/.wine）";
+  EXPECT_EQ(CleanPlaceText(named), "Wine（~/.wine）");
 
   const std::string plain = CleanQuestionText({.items = 12, .bytes = 3 << 20}, place);
   EXPECT_THAT(plain, HasSubstr("删除 12 项垃圾，共 " + MegabytesText(3 << 20) + " MB"));

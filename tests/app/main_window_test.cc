@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "rules/rules_decoder.h"
 #include "app_fixture.h"
 
 namespace qm::testing {
@@ -17,7 +19,7 @@ namespace {
 using MainWindowTest = AppTest;
 
 TEST_F(MainWindowTest, OpensWithItsControlsInPlaceAndFillsTheSystemFacts) {
-  MainWindow window(state, platform, TestRulesBlob());
+  MainWindow window(state, Places(), TestRulesBlob());
 
   EXPECT_EQ(window.windowTitle(), "Quillmoder");
   EXPECT_EQ(window.pos(), QPoint(50, 50));
@@ -33,12 +35,16 @@ TEST_F(MainWindowTest, OpensWithItsControlsInPlaceAndFillsTheSystemFacts) {
       {window.CategoryBox(kOtherJunk), "其他垃圾", {8, 96, 80, 16}},
       {window.StartButton(), "开始搜寻", {160, 24, 112, 32}},
       {window.ExitButton(), "退出", {160, 112, 112, 24}},
+      // The row below them all.
+      {window.PlaceLabel(), "清理位置：", {8, 154, 64, 20}},
+      {window.PlaceBox(), "测试（" + QString::fromStdString(prefix.Root()) + "）", {72, 152, 136, 24}},
+      {window.BrowseButton(), "浏览...", {212, 152, 60, 24}},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.text.toStdString());
-    const QString text = c.control == window.CategoryGroup()
-                             ? window.CategoryGroup()->title()
-                             : static_cast<QAbstractButton*>(c.control)->text();
+    QString text = c.control->property("text").toString();
+    if (c.control == window.CategoryGroup()) text = window.CategoryGroup()->title();
+    if (c.control == window.PlaceBox()) text = window.PlaceBox()->currentText();
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(c.control->geometry(), c.geometry);
     EXPECT_TRUE(c.control->isEnabled());
@@ -50,6 +56,7 @@ TEST_F(MainWindowTest, OpensWithItsControlsInPlaceAndFillsTheSystemFacts) {
   // Every control lies inside the window.
   EXPECT_TRUE(window.rect().contains(window.CategoryGroup()->geometry()));
   EXPECT_TRUE(window.rect().contains(window.ExitButton()->geometry()));
+  EXPECT_TRUE(window.rect().contains(window.BrowseButton()->geometry()));
 
   EXPECT_EQ(state.SystemInfo.UserName, platform.UserName());
   EXPECT_EQ(state.SystemInfo.WindowsDirectory, "C:\\windows");
@@ -69,7 +76,7 @@ TEST_F(MainWindowTest, AFailedLoadShowsTheBoxAndRecordsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MainWindow window(state, platform, c.blob);
+    MainWindow window(state, Places(), c.blob);
     window.show();
 
     for (int press = 1; press <= 2; ++press) {  // the user may press again
@@ -111,7 +118,7 @@ TEST_F(MainWindowTest, StartRecordsTheTickedBoxesAndScansThoseCategories) {
     SCOPED_TRACE(c.what);
     AppState caseState;
     caseState.RulesKey = state.RulesKey;
-    MainWindow window(caseState, platform, TestRulesBlob());
+    MainWindow window(caseState, Places(), TestRulesBlob());
     window.show();
     for (int k = 0; k < 4; ++k) window.CategoryBox(k)->setChecked(c.ticks[k]);
 
@@ -126,6 +133,36 @@ TEST_F(MainWindowTest, StartRecordsTheTickedBoxesAndScansThoseCategories) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return results->CleanButton()->isEnabled(); }));
     EXPECT_EQ(results->StatusLabel()->text().toStdString(), c.status);
     EXPECT_EQ(RowPaths(*results->ResultList()), c.rows);
+  }
+}
+
+TEST_F(MainWindowTest, ACategoryWithoutRulesHasADisabledUntickedBox) {
+  const std::string onlySystemJunk = BlobOf(
+      R"({"Type":[{"系统垃圾":[{"说明":"测试","组":[{"Info":{"Name":"系统文件",)"
+      R"("Path":"C:\\junk\\sys\\","Rule":"*<SFIL>","Defaylt":"1"}}]}]},)"
+      R"({"注册表垃圾":[{"说明":"测试"}]},{"浏览器垃圾":[{"说明":"测试"}]},{"其他垃圾":[]}]})");
+  const struct {
+    const char* what;
+    std::string blob;
+    std::array<bool, 4> hasRules;
+  } cases[] = {
+      {"the shipped rules", EmbeddedRulesBlob(), {true, false, true, false}},
+      {"system junk only", onlySystemJunk, {true, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState caseState;
+    caseState.RulesKey = state.RulesKey;
+    MainWindow window(caseState, Places(), c.blob);
+    window.show();
+    for (int k = 0; k < 4; ++k) {
+      QCheckBox* box = window.CategoryBox(k);
+      EXPECT_EQ(box->isEnabled(), c.hasRules[k]) << k;
+      EXPECT_EQ(box->toolTip(), c.hasRules[k] ? "" : "暂无规则") << k;
+      if (!c.hasRules[k]) EXPECT_FALSE(box->isChecked()) << k;
+      QTest::mouseClick(box, Qt::LeftButton);  // a disabled box takes no tick
+      if (!c.hasRules[k]) EXPECT_FALSE(box->isChecked()) << k;
+    }
   }
 }
 

@@ -80,7 +80,7 @@ TEST_F(StartUpTest, LeavingTheMainWindowEndsTheProcessWithoutAScan) {
     SCOPED_TRACE(byExitButton ? "exit button" : "close box");
     User user({Leave<MainWindow>(byExitButton)});
 
-    EXPECT_EQ(RunQuillmoder(platform, TestRulesBlob(), prefix.Host("C:\\")), 0);
+    EXPECT_EQ(RunQuillmoder(Places(), TestRulesBlob()), 0);
     EXPECT_TRUE(user.Finished());
     EXPECT_EQ(platform.searches, 0);
     EXPECT_EQ(ShownWindow<QWidget>(), nullptr);
@@ -99,7 +99,7 @@ TEST_F(StartUpTest, LeavingTheResultsWindowDuringAScanStopsItAndEndsWithCodeZero
         Leave<ResultsWindow>(byExitButton),
     });
 
-    EXPECT_EQ(RunQuillmoder(platform, TestRulesBlob(), prefix.Host("C:\\")), 0);
+    EXPECT_EQ(RunQuillmoder(Places(), TestRulesBlob()), 0);
     EXPECT_TRUE(user.Finished());
     EXPECT_TRUE(platform.releasedByStop);
     EXPECT_EQ(ShownWindow<QWidget>(), nullptr);
@@ -116,7 +116,7 @@ TEST_F(StartUpTest, LeavingAfterAFinishedScanEndsWithCodeZero) {
       Leave<ResultsWindow>(true),
   });
 
-  EXPECT_EQ(RunQuillmoder(platform, TestRulesBlob(), prefix.Host("C:\\")), 0);
+  EXPECT_EQ(RunQuillmoder(Places(), TestRulesBlob()), 0);
   EXPECT_TRUE(user.Finished());
   EXPECT_EQ(Snapshot(canary), canaryBefore);
 }
