@@ -254,7 +254,7 @@ TEST_F(ResultsWindowTest, DoubleClickCopiesThePathOfTheSelectedRowAndNothingWith
   }
 }
 
-TEST_F(ResultsWindowTest, KeysCopyThePathPressTheFocusedButtonAndEscapeCloses) {
+TEST_F(ResultsWindowTest, KeysCopyThePathTickRowsPressTheFocusedButtonAndEscapeCloses) {
   ResultsWindow window(state, platform, TestRulesBlob());
   ScanAndWait(window);
   QApplication::setActiveWindow(&window);
@@ -271,6 +271,13 @@ TEST_F(ResultsWindowTest, KeysCopyThePathPressTheFocusedButtonAndEscapeCloses) {
     QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), "C:\\junk\\web\\") << focus->metaObject()->className();
   }
+
+  // Space ticks and unticks the current row.
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(list->topLevelItem(1)->checkState(kColumnType), Qt::Unchecked);
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(list->topLevelItem(1)->checkState(kColumnType), Qt::Checked);
 
   window.CleanButton()->setFocus();
   QTest::keyClick(window.CleanButton(), Qt::Key_Return);
