@@ -126,7 +126,12 @@ void ResultsWindow::SetStatus(const std::string& text) {
   status_->setText(QString::fromStdString(text));
 }
 
-void ResultsWindow::EnableCleanButton(bool enabled) { clean_->setEnabled(enabled); }
+// The button comes back when a pass has ended; so do the tick boxes, which a
+// clean made read-only while it ran.
+void ResultsWindow::EnableCleanButton(bool enabled) {
+  clean_->setEnabled(enabled);
+  if (enabled) SetTicksEditable(true);
+}
 
 void ResultsWindow::SetRowTicked(int row, bool ticked) {
   if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
@@ -207,6 +212,8 @@ void ResultsWindow::StartCleanPass() {
   // Disabled here at once, not only by the pass: its own update reaches the
   // window later, and a second click meanwhile must not start a second clean.
   clean_->setEnabled(false);
+  // The clean has taken the ticks: a tick changed now would change nothing.
+  SetTicksEditable(false);
   StartWorker([this] { CleanPass(state_, platform_, workerView_); });
 }
 
@@ -216,6 +223,13 @@ std::vector<bool> ResultsWindow::ListTicks() const {
     ticks.push_back(list_->topLevelItem(row)->checkState(kColumnType) == Qt::Checked);
   }
   return ticks;
+}
+
+void ResultsWindow::SetTicksEditable(bool editable) {
+  for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, editable));
+  }
 }
 
 void ResultsWindow::StartWorker(std::function<void()> pass) {

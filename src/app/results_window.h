@@ -64,6 +64,8 @@ class ResultsWindow final : public QWidget, public ResultsView {
   void StartCleanPass();
   // The list's tick boxes, top to bottom.
   std::vector<bool> ListTicks() const;
+  // Whether the user can change the tick boxes.
+  void SetTicksEditable(bool editable);
   // Runs `pass` on a new worker thread held in AppState::WorkerThread, after
   // the previous worker (which has finished its pass) has returned.
   void StartWorker(std::function<void()> pass);
