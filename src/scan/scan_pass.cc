@@ -12,11 +12,9 @@ namespace qm {
 
 namespace {
 
-// Registry junk and other junk have no scan work: ticking them scans nothing.
-bool HasScanWork(int category) { return category == kSystemJunk || category == kBrowserJunk; }
-
 // Every group of the category, record by record and path by path, in document
-// order. False when the scan was asked to stop.
+// order; a category without groups in the rules has nothing to scan. False
+// when the scan was asked to stop.
 bool ScanCategory(ScanContext& scan, int category) {
   RulesDocument& rules = scan.state.RulesDocument;
   const int groups = rules.GroupCount(category);  // 0 or -1 when there are none
@@ -49,7 +47,7 @@ void ScanPass(AppState& state, Platform& platform, ResultsView& view, const std:
   }
   ScanContext scan(state, platform, view);
   for (int category = kSystemJunk; category <= kOtherJunk; ++category) {
-    if (state.CategoryFlags[category] != 1 || !HasScanWork(category)) continue;
+    if (state.CategoryFlags[category] != 1) continue;
     if (!ScanCategory(scan, category)) return;
   }
   view.SetStatus("扫描完成！  共发现 " + MegabytesText(state.ScanTotalBytes) + " MB垃圾");

@@ -1,8 +1,8 @@
 // The scan pass: the body of the scan thread. Loads the rules afresh on the
-// calling thread, walks the rule records of the ticked categories that have
-// scan work (system junk, then browser junk), expands each record's path and
-// evaluates the record once per path, then shows the grand total and enables
-// the clean button.
+// calling thread, walks the rule records of the ticked categories in category
+// order (a category scans when the rules give it groups), expands each
+// record's path and evaluates the record once per path, then shows the grand
+// total and enables the clean button.
 #pragma once
 
 #include <string>

@@ -109,9 +109,10 @@ TEST_F(MainWindowTest, StartRecordsTheTickedBoxesAndScansThoseCategories) {
        {"C:\\junk\\sys\\", "C:\\junk\\web\\"}, "扫描完成！  共发现 0.00481415 MB垃圾"},
       {"browser junk only", {false, false, true, false}, {0, 0, 1, 0},
        {"C:\\junk\\web\\"}, "扫描完成！  共发现 0.00286102 MB垃圾"},
-      // Registry and other junk have no scan work.
+      // Every category with rules scans; the test rules give each one a group.
       {"every box", {true, true, true, true}, {1, 1, 1, 1},
-       {"C:\\junk\\sys\\", "C:\\junk\\web\\"}, "扫描完成！  共发现 0.00481415 MB垃圾"},
+       {"C:\\junk\\sys\\", "C:\\junk\\reg\\", "C:\\junk\\web\\", "C:\\junk\\other\\"},
+       "扫描完成！  共发现 0.00500488 MB垃圾"},
       {"no box", {false, false, false, false}, {0, 0, 0, 0}, {}, "扫描完成！  共发现 0 MB垃圾"},
   };
   for (const auto& c : cases) {
@@ -146,7 +147,7 @@ TEST_F(MainWindowTest, ACategoryWithoutRulesHasADisabledUntickedBox) {
     std::string blob;
     std::array<bool, 4> hasRules;
   } cases[] = {
-      {"the shipped rules", EmbeddedRulesBlob(), {true, false, true, false}},
+      {"the shipped rules", EmbeddedRulesBlob(), {true, false, true, true}},
       {"system junk only", onlySystemJunk, {true, false, false, false}},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "rules/rules_document.h"
 #include "scan/scan_pass.h"
 #include "support/recording_view.h"
+#include "support/sample_profile.h"
 #include "support/temp_prefix.h"
 
 namespace qm {
@@ -55,12 +56,11 @@ TEST(ShippedRules, LoadAndReadBackRuleForRule) {
   for (int category = 0; category < 4; ++category) {
     EXPECT_EQ(document.CategoryKey(category), keys[category]);
   }
-  // Registry and other junk have no scan work.
-  EXPECT_EQ(document.GroupCount(1), 0);
-  EXPECT_EQ(document.GroupCount(3), 0);
+  // Registry junk has no rules yet; every other category has.
+  EXPECT_EQ(document.GroupCount(kRegistryJunk), 0);
 
   std::vector<JunkRule> read;
-  for (int category : {0, 2}) {
+  for (int category : {kSystemJunk, kBrowserJunk, kOtherJunk}) {
     ASSERT_GT(document.GroupCount(category), 0) << category;
     for (int group = 0; group < document.GroupCount(category); ++group) {
       std::vector<JunkRule> rules;
@@ -70,95 +70,48 @@ TEST(ShippedRules, LoadAndReadBackRuleForRule) {
   }
   const std::vector<JunkRule> expected = RulesInFileOrder(RulesJson());
   ASSERT_EQ(read.size(), expected.size());
-  ASSERT_GT(expected.size(), 10u);
+  ASSERT_GE(expected.size(), 40u);
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(read[i].Name, expected[i].Name) << i;
     EXPECT_EQ(read[i].Path, expected[i].Path) << i;
     EXPECT_EQ(read[i].Rule, expected[i].Rule) << i;
+    // Routine junk is ticked at first; only the recycle bin, which holds what
+    // the user deleted, waits for the user's own tick.
+    EXPECT_EQ(read[i].Defaylt, read[i].Path == "<RECYCLEBIN>" ? 0 : 1) << read[i].Name;
     EXPECT_EQ(read[i].Defaylt, expected[i].Defaylt) << i;
   }
   EXPECT_EQ(expected[0].Path, "<WIN>\\Temp\\");
 }
 
-// A profile with junk where every rule looks and keepsakes right next to it.
-// A scan and a clean with every category ticked remove the junk, keep every
-// keepsake, and leave the junk folders themselves in place.
+// The sample profile: junk where every rule looks and keepsakes right next to
+// it. A scan and a clean with every category ticked remove the junk, keep
+// every keepsake byte for byte, and leave the junk folders themselves in place.
 TEST(ShippedRules, CleanJunkAndNothingElse) {
+  const testing::SampleProfile& profile = testing::ShippedRulesProfile();
   testing::TempPrefix prefix;
-  const std::string user = "C:\\users\\alice\\";
-  const std::string local = user + "AppData\\Local\\";
-  const std::string firefox = local + "Mozilla\\Firefox\\Profiles\\k3y.default\\";
-  const std::string chrome = local + "Google\\Chrome\\User Data\\Default\\";
-  const std::string edge = local + "Microsoft\\Edge\\User Data\\Default\\";
-  const std::string brave = local + "BraveSoftware\\Brave-Browser\\User Data\\Default\\";
-  const std::vector<std::string> junk = {
-      "C:\\windows\\Temp\\a.tmp",
-      "C:\\windows\\Temp\\setup\\b.tmp",
-      local + "Temp\\c.tmp",
-      local + "Temp\\unpacked\\d.dll",
-      "C:\\windows\\Logs\\setup.log",
-      "C:\\windows\\Logs\\CBS\\CBS.log",
-      "C:\\windows\\Prefetch\\APP.EXE-1A2B3C4D.pf",
-      "C:\\windows\\SoftwareDistribution\\Download\\0f1e\\update.cab",
-      local + "Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_x\\Report.wer",
-      "C:\\ProgramData\\Microsoft\\Windows\\WER\\ReportArchive\\Kernel_y\\Report.wer",
-      local + "Microsoft\\Windows\\Explorer\\thumbcache_256.db",
-      "C:\\$RECYCLE.BIN\\S-1-5-21-1001\\$RAB12CD.txt",
-      firefox + "cache2\\entries\\0A1B2C",
-      firefox + "thumbnails\\page.png",
-      chrome + "Cache\\Cache_Data\\data_1",
-      chrome + "Code Cache\\js\\index",
-      edge + "Cache\\Cache_Data\\data_1",
-      edge + "Code Cache\\wasm\\index",
-      local + "Microsoft\\Windows\\INetCache\\IE\\page.htm",
-      local + "Opera Software\\Opera Stable\\Cache\\data_0",
-      brave + "Cache\\Cache_Data\\f_000001",
-      brave + "Code Cache\\js\\index",
-      local + "Vivaldi\\User Data\\Default\\Cache\\Cache_Data\\data_2",
-  };
-  const std::vector<std::string> keepsakes = {
-      user + "Documents\\report.docx",
-      user + "Desktop\\note.txt",
-      user + "Downloads\\setup.exe",
-      user + "NTUSER.DAT",
-      local + "Temp.txt",
-      firefox + "startupCache\\scriptCache.bin",
-      user + "AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\k3y.default\\places.sqlite",
-      chrome + "Bookmarks",
-      chrome + "Login Data",
-      edge + "History",
-      local + "Microsoft\\Windows\\Explorer\\iconcache_32.db",
-      "C:\\windows\\win.ini",
-      "C:\\windows\\system32\\kernel32.dll",
-      "C:\\windows\\Logs\\CBS\\CbsPersist.cab",
-      "C:\\windows\\Prefetch\\Layout.ini",
-      "C:\\windows\\SoftwareDistribution\\DataStore\\DataStore.edb",
-      "C:\\ProgramData\\Microsoft\\Windows\\WER\\ReportQueue\\Report.wer",
-  };
-  for (const std::string& path : junk) prefix.FileOfSize(path, 1000);
-  for (const std::string& path : keepsakes) prefix.File(path, "keep: " + path);
+  testing::LayOut(profile, prefix);
 
   AppState state;
   state.RulesKey = EmbeddedRulesKey();
-  state.SystemInfo = {"alice", "C:\\windows", "C:\\windows\\system32"};
+  state.SystemInfo = {profile.userName, "C:\\windows", "C:\\windows\\system32"};
   state.CategoryFlags = {1, 1, 1, 1};
   std::unique_ptr<Platform> platform = prefix.MakePlatform();
   testing::RecordingView view;
   ScanPass(state, *platform, view, EmbeddedRulesBlob());
-  EXPECT_EQ(state.ScanTotalBytes, 1000 * static_cast<int64_t>(junk.size()));
+  EXPECT_EQ(state.ScanTotalBytes, testing::kJunkFileBytes * static_cast<int64_t>(profile.junk.size()));
   // Every row ticked, the recycle bin's too, which starts unticked.
   for (ResultRow& row : state.ResultRows) row.Ticked = true;
   CleanPass(state, *platform, view);
 
-  for (const std::string& path : junk) {
-    EXPECT_FALSE(platform->Exists(path)) << path;
-    // The folder that held it stays.
-    EXPECT_TRUE(platform->Exists(path.substr(0, path.rfind('\\')))) << path;
+  for (const std::string& path : profile.junk) EXPECT_FALSE(platform->Exists(path)) << path;
+  // The folders the rules empty stay.
+  for (const std::string& folder : profile.junkFolders) {
+    EXPECT_EQ(platform->Attributes(folder) & kAttrDirectory, kAttrDirectory) << folder;
   }
-  for (const std::string& path : keepsakes) {
+  for (const std::string& path : profile.kept) {
     std::string content;
     EXPECT_TRUE(platform->ReadFile(path, &content)) << path;
-    EXPECT_EQ(content, "keep: " + path);
+    EXPECT_EQ(content, testing::KeptContent(path));
   }
 }
 

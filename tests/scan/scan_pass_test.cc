@@ -14,8 +14,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Texts = std::vector<std::string>;
 
-// One record per interesting path shape in each category; the registry
-// category names real junk too, which must never be scanned.
+// One record per interesting path shape in each category; registry junk has
+// no groups, as in the shipped rules, so ticking it scans nothing.
 const char kDocument[] = R"({"Type": [
   {"系统垃圾": [{
     "说明": "系统产生的临时文件",
@@ -28,14 +28,12 @@ const char kDocument[] = R"({"Type": [
       {"Info": {"Name": "回收站", "Path": "<RECYCLEBIN>", "Rule": "*<SDIR>|*<SFIL>", "Defaylt": "1"}}
     ]
   }]},
-  {"注册表垃圾": [{"说明": "无扫描", "注册表": [
-      {"Info": {"Name": "注册表", "Path": "C:\\Reg\\", "Rule": "*<SFIL>", "Defaylt": "1"}}
-  ]}]},
+  {"注册表垃圾": [{"说明": "暂无规则"}]},
   {"浏览器垃圾": [{"说明": "浏览器缓存", "火狐": [
       {"Info": {"Name": "火狐缓存", "Path": "<FIREFOX^1>", "Rule": "*<SFILS>", "Defaylt": "1"}}
   ]}]},
-  {"其他垃圾": [{"说明": "无扫描", "其他": [
-      {"Info": {"Name": "其他", "Path": "C:\\Reg\\", "Rule": "*<SFIL>", "Defaylt": "1"}}
+  {"其他垃圾": [{"说明": "转储", "转储": [
+      {"Info": {"Name": "转储", "Path": "C:\\Dumps\\", "Rule": "*.dmp<SFIL>", "Defaylt": "1"}}
   ]}]}
 ]})";
 
@@ -62,7 +60,9 @@ class ScanPassTest : public testing::ScanTest {
     prefix.FileOfSize("C:\\$RECYCLE.BIN\\S-1\\$RABC.txt", 4096);
     prefix.Folder("C:\\$RECYCLE.BIN\\S-2");
     prefix.FileOfSize(kCache + "ABCDEF", 8192);
-    prefix.FileOfSize("C:\\Reg\\keep.reg", 100);
+    prefix.FileOfSize("C:\\Dumps\\app.dmp", 256);
+    prefix.FileOfSize("C:\\Dumps\\notes.txt", 100);
+    prefix.FileOfSize("C:\\Reg\\old.reg", 100);
   }
 
   void Scan(std::array<int32_t, 4> flags, const std::string& document = kDocument) {
@@ -77,18 +77,20 @@ class ScanPassTest : public testing::ScanTest {
   }
 };
 
-TEST_F(ScanPassTest, ScansSystemThenBrowserJunkInDocumentOrder) {
+TEST_F(ScanPassTest, ScansTheCategoriesInOrderAndEachInDocumentOrder) {
   MakeJunk();
   Scan({1, 1, 1, 1});
   EXPECT_THAT(RowsAsText(), ElementsAre("用户临时文件 | 3 KB | " + kTemp,
                                         "三段路径 | 0.5 KB | C:\\P1\\",
                                         "三段路径 | 0.5 KB | C:\\P2\\",
                                         "回收站 | 4 KB | C:\\$RECYCLE.BIN\\S-1",
-                                        "火狐缓存 | 8 KB | " + kCache));
+                                        "火狐缓存 | 8 KB | " + kCache,
+                                        "转储 | 0.25 KB | C:\\Dumps\\"));
   EXPECT_THAT(state.FoundItems,
               ElementsAre(kTemp + "setup", kTemp + "old.tmp", "C:\\P1\\a.log", "C:\\P2\\b.log",
-                          "C:\\$RECYCLE.BIN\\S-1\\$RABC.txt", kCache + "ABCDEF"));
-  EXPECT_EQ(state.ScanTotalBytes, 16384);
+                          "C:\\$RECYCLE.BIN\\S-1\\$RABC.txt", kCache + "ABCDEF",
+                          "C:\\Dumps\\app.dmp"));
+  EXPECT_EQ(state.ScanTotalBytes, 16640);
 
   // An empty expanded path gives no row at all; the empty piece between two
   // separators is evaluated once, as an empty path, and its row removed.
@@ -97,24 +99,44 @@ TEST_F(ScanPassTest, ScansSystemThenBrowserJunkInDocumentOrder) {
     if (call.starts_with("append ")) appended.push_back(call.substr(7));
   }
   EXPECT_THAT(appended, ElementsAre("用户临时文件", "三段路径", "三段路径", "三段路径",
-                                    "回收站", "回收站", "火狐缓存"));
+                                    "回收站", "回收站", "火狐缓存", "转储"));
 
   const Texts statuses = view.Statuses();
-  ASSERT_EQ(statuses.size(), 8u);  // one per evaluated path, then the final text
+  ASSERT_EQ(statuses.size(), 9u);  // one per evaluated path, then the final text
   EXPECT_EQ(statuses[0], "正在扫描垃圾中...  目前发现 0.00292969 MB垃圾");
-  EXPECT_EQ(statuses[7], "扫描完成！  共发现 0.015625 MB垃圾");
+  EXPECT_EQ(statuses[8], "扫描完成！  共发现 0.0158691 MB垃圾");
   EXPECT_EQ(view.Calls().back(), "button 1");
 }
 
-TEST_F(ScanPassTest, CategoriesWithoutScanWorkScanNothing) {
+// A ticked category scans exactly when the rules give it groups, whichever
+// category it is.
+TEST_F(ScanPassTest, ACategoryScansWhenTheRulesGiveItGroups) {
   MakeJunk();
+  const std::string registryWithGroups = R"({"Type": [{"系统垃圾": [{"说明": ""}]},
+    {"注册表垃圾": [{"说明": "", "注册表": [
+      {"Info": {"Name": "注册表", "Path": "C:\\Reg\\", "Rule": "*.reg<SFIL>", "Defaylt": "1"}}]}]}]})";
+  const std::string noGroupObjects = R"({"Type": [{"a": []}, {"b": []}, {"c": []}, {"d": []}]})";
   using Flags = std::array<int32_t, 4>;
-  for (const Flags& flags : {Flags{0, 0, 0, 0}, Flags{0, 1, 0, 1}}) {
+  const struct {
+    Flags flags;
+    std::string document;
+    Texts items;
+  } cases[] = {
+      {{0, 0, 0, 0}, kDocument, {}},
+      {{0, 1, 0, 0}, kDocument, {}},
+      {{0, 0, 0, 1}, kDocument, {"C:\\Dumps\\app.dmp"}},
+      {{0, 1, 0, 0}, registryWithGroups, {"C:\\Reg\\old.reg"}},
+      {{1, 1, 1, 1}, noGroupObjects, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
     testing::RecordingView fresh;
-    state.CategoryFlags = flags;
-    ScanPass(state, *platform, fresh, Blob(kDocument));
-    EXPECT_THAT(fresh.Calls(), ElementsAre("status 扫描完成！  共发现 0 MB垃圾", "button 1"));
-    EXPECT_THAT(state.FoundItems, IsEmpty());
+    state.FoundItems.clear();
+    state.ScanTotalBytes = 0;
+    state.CategoryFlags = c.flags;
+    ScanPass(state, *platform, fresh, Blob(c.document));
+    EXPECT_EQ(state.FoundItems, c.items);
+    EXPECT_EQ(fresh.Calls().back(), "button 1");
   }
 }
 
