@@ -63,7 +63,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption prefix(
       "prefix", QCoreApplication::translate("CommandLine", "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。"),
       QCoreApplication::translate("CommandLine", "文件夹"));
-  parser.addOptions({help, version, scan, clean, yes, json, category, prefix});
+  const QCommandLineOption listPlaces(
+      "list-places",
+      QCoreApplication::translate("CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。"));
+  parser.addOptions({help, version, scan, clean, yes, json, category, prefix, listPlaces});
 
   if (!parser.parse(arguments)) return BadUsage(parser.errorText());
   if (!parser.positionalArguments().isEmpty()) {
@@ -92,6 +95,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(yes) && !parser.isSet(clean)) {
     return BadUsage(QCoreApplication::translate("CommandLine", "--yes 只和 --clean 一起用。"));
   }
+  if (parser.isSet(listPlaces) && (parser.isSet(scan) || parser.isSet(clean))) {
+    return BadUsage(QCoreApplication::translate("CommandLine", "--list-places 不和 --scan 或 --clean 一起用。"));
+  }
+  if (parser.isSet(listPlaces)) line.action = CommandLine::Action::kListPlaces;
   if (parser.isSet(scan)) line.action = CommandLine::Action::kScan;
   if (parser.isSet(clean)) line.action = CommandLine::Action::kClean;
   if (!line.Headless() && (parser.isSet(json) || parser.isSet(category))) {

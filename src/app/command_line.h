@@ -25,6 +25,7 @@ struct CommandLine {
     kVersion,    // `text` is the version line
     kScan,       // scan and print the rows
     kClean,      // scan, clean what the first ticks take, print the outcome
+    kListPlaces, // print the places found, one per line
     kBadUsage,   // `text` says what is wrong
   };
 

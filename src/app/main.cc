@@ -46,6 +46,18 @@ bool ReadPlace(const qm::CommandLine& line, qm::Place* place) {
   return false;
 }
 
+// Prints the places found, the one --prefix names first.
+int ListPlaces(const qm::CommandLine& line) {
+  qm::PlaceChoice places;
+  std::string message;
+  if (!qm::FindPlaces(line.prefix, &places, &message)) {
+    PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(message));
+    return qm::kExitError;
+  }
+  std::fputs(qm::PlaceList(places.places).c_str(), stdout);
+  return qm::kExitDone;
+}
+
 int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
   if (!qm::DisplayAvailable()) {
     PrintLine(stderr, qm::NoDisplayMessage());
@@ -83,6 +95,8 @@ int main(int argc, char** argv) {
       PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(line.text));
       PrintLine(stderr, QCoreApplication::translate("CommandLine", "用法见 quillmoder --help。"));
       return qm::kExitBadUsage;
+    case qm::CommandLine::Action::kListPlaces:
+      return ListPlaces(line);
     default:
       break;
   }

@@ -36,6 +36,8 @@ TEST(CommandLine, ActionsAndTheirOptions) {
       {{"--scan", "--category", "System,other", "--category", "1"}, Action::kScan, false, {1, 1, 0, 1}, ""},
       {{"--scan", "--category", "浏览器垃圾"}, Action::kScan, false, {0, 0, 1, 0}, ""},
       {{"--scan", "--category", "all"}, Action::kScan, false, {1, 1, 1, 1}, ""},
+      {{"--list-places"}, Action::kListPlaces, false, {1, 0, 1, 0}, ""},
+      {{"--list-places", "--prefix", "/tmp/p"}, Action::kListPlaces, false, {1, 0, 1, 0}, "/tmp/p"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);
@@ -51,7 +53,7 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const CommandLine help = Parse({"--help"});
   EXPECT_EQ(help.action, Action::kHelp);
   for (const char* option : {"--help", "--version", "--scan", "--clean", "--yes", "--json",
-                             "--category", "--prefix"}) {
+                             "--category", "--prefix", "--list-places"}) {
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(Parse({"-h"}).action, Action::kHelp);
@@ -78,6 +80,8 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
       {{"--scan", "--category", ","}, "--category"},
       {{"--scan", "--category"}, "category"},
       {{"--scan", "--prefix="}, "--prefix"},
+      {{"--list-places", "--scan"}, "--list-places"},
+      {{"--list-places", "--json"}, "--json"},
       {{"--scan", "leftover"}, "leftover"},
   };
   for (const auto& c : cases) {

@@ -207,14 +207,80 @@ def case_hostile(binary, work):
     check(os.path.isdir(temp), "the temp folder itself was removed")
 
 
+PLACE_BOX = (140, 164)
+STEAM_TEMP = "users/steamuser/AppData/Local/Temp"
+
+
+def make_places_home(home):
+    """A home holding ~/.wine and a Steam game's Proton prefix, whose only profile
+    is steamuser; returns the two drives."""
+    wine_drive = fixture.make_standard(os.path.join(home, ".wine"))
+    steamapps = os.path.join(home, ".local/share/Steam/steamapps")
+    steam_drive = fixture.make_prefix(os.path.join(steamapps, "compatdata/620/pfx"))
+    fixture.write(os.path.join(steamapps, "appmanifest_620.acf"),
+                  b'"AppState"\n{\n\t"appid"\t\t"620"\n\t"name"\t\t"Portal 2"\n}\n')
+    fixture.write(os.path.join(steam_drive, STEAM_TEMP, "shader.tmp"), b"x" * 5000)
+    fixture.write(os.path.join(steam_drive, STEAM_TEMP, "cache/part.bin"), b"y" * 3000)
+    fixture.write(os.path.join(steam_drive, "users/steamuser/Documents/save.dat"), b"progress\n")
+    return wine_drive, steam_drive
+
+
+def case_places(binary, work):
+    """Started as the desktop launcher starts it (HOME and the session's locale):
+    the places of the home are listed, ~/.wine first; the user picks the Steam
+    game's place in the drop-down and cleans it, and ~/.wine stays byte for byte."""
+    home = os.path.join(work, "home")
+    wine_drive, steam_drive = make_places_home(home)
+    wine_before = fixture.snapshot(os.path.join(home, ".wine"))
+    steam_before = fixture.snapshot(steam_drive, [STEAM_TEMP])
+
+    listed = subprocess.run([binary, "--list-places"], env={"HOME": home}, capture_output=True, text=True)
+    check(listed.returncode == 0, f"--list-places: exit code {listed.returncode}")
+    pfx = os.path.dirname(steam_drive)
+    expected = [f"wine\tWine\t{home}/.wine\t{fixture.USER}", f"steam\tSteam：Portal 2\t{pfx}\tsteamuser"]
+    check(listed.stdout.splitlines() == expected, f"--list-places printed {listed.stdout!r}")
+
+    with Xvfb() as x:
+        env = {"HOME": home, "LANG": "C.UTF-8", "DISPLAY": x.display, "QT_QPA_PLATFORM": "xcb"}
+        program = subprocess.Popen([binary], env=env)
+        try:
+            main = wait_for_window(x.display)
+            time.sleep(1.0)  # a window that has just appeared may not take the first click
+            click(x.display, main, PLACE_BOX)
+            time.sleep(0.5)
+            subprocess.run(["xdotool", "key", "Down", "Return"], env=dict(os.environ, DISPLAY=x.display))
+            time.sleep(0.5)
+            results = start_scan(x.display, main)
+            time.sleep(2.0)
+            confirm_clean(x.display, results)
+            deadline = time.time() + 30
+            while regular_files_below(os.path.join(steam_drive, STEAM_TEMP)):
+                check(time.time() < deadline, "the Steam place's junk was not cleaned")
+                check(program.poll() is None, "the program ended during the clean")
+                time.sleep(0.2)
+            time.sleep(0.5)
+            click(x.display, results, RESULTS_EXIT_BUTTON)
+            code = program.wait(timeout=10)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+
+    check(code == 0, f"exit code {code}")
+    check(fixture.snapshot(os.path.join(home, ".wine")) == wine_before, "~/.wine changed")
+    check(fixture.snapshot(steam_drive, [STEAM_TEMP]) == steam_before,
+          "something outside the Steam place's temp folder changed")
+    check(os.path.isdir(os.path.join(steam_drive, STEAM_TEMP)), "the temp folder itself was removed")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--case", choices=["standard", "hostile"], required=True)
+    parser.add_argument("--case", choices=["standard", "hostile", "places"], required=True)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="quillmoder-e2e-")
     try:
-        {"standard": case_standard, "hostile": case_hostile}[args.case](
+        {"standard": case_standard, "hostile": case_hostile, "places": case_places}[args.case](
             os.path.abspath(args.binary), work)
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
