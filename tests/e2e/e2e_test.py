@@ -208,21 +208,6 @@ def case_hostile(binary, work):
 
 
 PLACE_BOX = (140, 164)
-STEAM_TEMP = "users/steamuser/AppData/Local/Temp"
-
-
-def make_places_home(home):
-    """A home holding ~/.wine and a Steam game's Proton prefix, whose only profile
-    is steamuser; returns the two drives."""
-    wine_drive = fixture.make_standard(os.path.join(home, ".wine"))
-    steamapps = os.path.join(home, ".local/share/Steam/steamapps")
-    steam_drive = fixture.make_prefix(os.path.join(steamapps, "compatdata/620/pfx"))
-    fixture.write(os.path.join(steamapps, "appmanifest_620.acf"),
-                  b'"AppState"\n{\n\t"appid"\t\t"620"\n\t"name"\t\t"Portal 2"\n}\n')
-    fixture.write(os.path.join(steam_drive, STEAM_TEMP, "shader.tmp"), b"x" * 5000)
-    fixture.write(os.path.join(steam_drive, STEAM_TEMP, "cache/part.bin"), b"y" * 3000)
-    fixture.write(os.path.join(steam_drive, "users/steamuser/Documents/save.dat"), b"progress\n")
-    return wine_drive, steam_drive
 
 
 def case_places(binary, work):
@@ -230,9 +215,9 @@ def case_places(binary, work):
     the places of the home are listed, ~/.wine first; the user picks the Steam
     game's place in the drop-down and cleans it, and ~/.wine stays byte for byte."""
     home = os.path.join(work, "home")
-    wine_drive, steam_drive = make_places_home(home)
+    wine_drive, steam_drive = fixture.make_places_home(home)
     wine_before = fixture.snapshot(os.path.join(home, ".wine"))
-    steam_before = fixture.snapshot(steam_drive, [STEAM_TEMP])
+    steam_before = fixture.snapshot(steam_drive, [fixture.STEAM_TEMP])
 
     listed = subprocess.run([binary, "--list-places"], env={"HOME": home}, capture_output=True, text=True)
     check(listed.returncode == 0, f"--list-places: exit code {listed.returncode}")
@@ -254,7 +239,7 @@ def case_places(binary, work):
             time.sleep(2.0)
             confirm_clean(x.display, results)
             deadline = time.time() + 30
-            while regular_files_below(os.path.join(steam_drive, STEAM_TEMP)):
+            while regular_files_below(os.path.join(steam_drive, fixture.STEAM_TEMP)):
                 check(time.time() < deadline, "the Steam place's junk was not cleaned")
                 check(program.poll() is None, "the program ended during the clean")
                 time.sleep(0.2)
@@ -268,9 +253,9 @@ def case_places(binary, work):
 
     check(code == 0, f"exit code {code}")
     check(fixture.snapshot(os.path.join(home, ".wine")) == wine_before, "~/.wine changed")
-    check(fixture.snapshot(steam_drive, [STEAM_TEMP]) == steam_before,
+    check(fixture.snapshot(steam_drive, [fixture.STEAM_TEMP]) == steam_before,
           "something outside the Steam place's temp folder changed")
-    check(os.path.isdir(os.path.join(steam_drive, STEAM_TEMP)), "the temp folder itself was removed")
+    check(os.path.isdir(os.path.join(steam_drive, fixture.STEAM_TEMP)), "the temp folder itself was removed")
 
 
 def main():

@@ -5,9 +5,10 @@ A prefix is a Wine-style folder: <root>/drive_c with <root>/dosdevices/c:
 linking to it. `make_standard` fills it with junk where the shipped rules look
 and with canaries where they must not reach; `make_hostile` adds a corpus of
 odd entries in and around the junk folders. Everything lives in folders the
-caller made in a temporary place.
+caller made in a temporary place. `make_places_home` makes a home folder holding
+~/.wine and a Steam game's prefix.
 
-Run as a script to make a demo prefix:  fixture.py demo <folder>
+Run as a script to make a demo home with two places:  fixture.py demo <home>
 """
 
 import hashlib
@@ -178,7 +179,24 @@ def snapshot(top, skip=()):
     return entries
 
 
+STEAM_TEMP = "users/steamuser/AppData/Local/Temp"
+
+
+def make_places_home(home):
+    """A home holding ~/.wine (the standard prefix) and a Steam game's Proton
+    prefix, whose only profile is steamuser; returns the two drives."""
+    wine_drive = make_standard(os.path.join(home, ".wine"))
+    steamapps = os.path.join(home, ".local/share/Steam/steamapps")
+    steam_drive = make_prefix(os.path.join(steamapps, "compatdata/620/pfx"))
+    write(os.path.join(steamapps, "appmanifest_620.acf"),
+          b'"AppState"\n{\n\t"appid"\t\t"620"\n\t"name"\t\t"Portal 2"\n}\n')
+    write(os.path.join(steam_drive, STEAM_TEMP, "shader.tmp"), b"x" * 5000)
+    write(os.path.join(steam_drive, STEAM_TEMP, "cache/part.bin"), b"y" * 3000)
+    write(os.path.join(steam_drive, "users/steamuser/Documents/save.dat"), b"progress\n")
+    return wine_drive, steam_drive
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] != "demo":
-        sys.exit("usage: fixture.py demo <folder>")
-    make_standard(sys.argv[2])
+        sys.exit("usage: fixture.py demo <home>")
+    make_places_home(sys.argv[2])
