@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <tuple>
 
 #include "platform/host_files.h"
 #include "platform/names.h"
+#include "platform/place_texts.h"
 #include "platform/posix_platform.h"
 
 namespace qm {
@@ -127,153 +127,16 @@ bool IsWindowsRoot(const std::string& root, std::string* users) {
   return !usersName.empty();
 }
 
-// One pair of a Valve KeyValues text (libraryfolders.vdf, appmanifest_*.acf),
-// with the depth of the block it stands in (0 outside any).
-struct KeyValue {
-  int depth;
-  std::string key;
-  std::string value;
-};
-
-// Reads a quoted token whose opening quote is at `at`; false when the text
-// ends before its closing quote.
-bool ReadQuoted(const std::string& text, size_t* at, std::string* token) {
-  for (size_t i = *at + 1; i < text.size(); ++i) {
-    if (text[i] == '"') {
-      *at = i + 1;
-      return true;
-    }
-    if (text[i] == '\\' && i + 1 < text.size()) ++i;
-    *token += text[i];
-  }
-  return false;
-}
-
-// The pairs of the text in order. A text broken off or malformed midway gives
-// the pairs before the fault.
-std::vector<KeyValue> ReadKeyValues(const std::string& text) {
-  std::vector<KeyValue> pairs;
-  int depth = 0;
-  bool haveKey = false;
-  std::string key;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++i;
-    } else if (c == '/' && text.compare(i, 2, "//") == 0) {
-      i = text.find('\n', i);
-    } else if (c == '{' || c == '}') {
-      // A block needs a name before it, and no pair may be left open.
-      if (c == '{' ? !haveKey : haveKey || depth == 0) break;
-      depth += c == '{' ? 1 : -1;
-      haveKey = false;
-      ++i;
-    } else {
-      std::string token;
-      if (c == '"') {
-        if (!ReadQuoted(text, &i, &token)) break;
-      } else {
-        size_t end = text.find_first_of(" \t\r\n{}\"", i);
-        if (end == std::string::npos) end = text.size();
-        token = text.substr(i, end - i);
-        i = end;
-      }
-      if (haveKey) pairs.push_back({depth, std::move(key), std::move(token)});
-      else key = std::move(token);
-      haveKey = !haveKey;
-    }
-  }
-  return pairs;
-}
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The library folders a libraryfolders.vdf lists: "path" in each numbered
-// block, or the numbered value itself in the older layout.
-std::vector<std::string> LibraryPaths(const std::string& vdf) {
-  std::vector<std::string> paths;
-  for (const KeyValue& pair : ReadKeyValues(vdf)) {
-    bool listed = (pair.depth == 2 && names::EqualIgnoringCase(pair.key, "path")) ||
-                  (pair.depth == 1 && AllDigits(pair.key));
-    if (listed && pair.value.starts_with('/')) paths.push_back(pair.value);
-  }
-  return paths;
-}
-
 // The game's name from its manifest in one of the libraries; the app id when
 // no manifest names it.
 std::string GameName(const std::vector<std::string>& libraries, const std::string& appId) {
   for (const std::string& library : libraries) {
     std::string acf;
     if (!host::ReadSmallFile(library + "/steamapps/appmanifest_" + appId + ".acf", &acf)) continue;
-    for (const KeyValue& pair : ReadKeyValues(acf)) {
-      if (pair.depth == 1 && names::EqualIgnoringCase(pair.key, "name") && !pair.value.empty()) {
-        return pair.value;
-      }
-    }
+    std::string name = place_texts::SteamGameName(acf);
+    if (!name.empty()) return name;
   }
   return appId;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
-}
-
-std::string Unquoted(const std::string& text) {
-  if (text.size() >= 2 && (text[0] == '"' || text[0] == '\'') && text.back() == text[0]) {
-    return text.substr(1, text.size() - 2);
-  }
-  return text;
-}
-
-// The value of the first line `key: value` in a Lutris game file, indented
-// (inside a section) or not; empty when there is none.
-std::string YamlValue(const std::string& yaml, const std::string& key, bool indented) {
-  size_t start = 0;
-  while (start < yaml.size()) {
-    size_t end = yaml.find('\n', start);
-    if (end == std::string::npos) end = yaml.size();
-    const std::string line = yaml.substr(start, end - start);
-    const bool lineIndented = line.starts_with(' ') || line.starts_with('\t');
-    const std::string trimmed = Trimmed(line);
-    if (lineIndented == indented && trimmed.starts_with(key + ":")) {
-      return Unquoted(Trimmed(trimmed.substr(key.size() + 1)));
-    }
-    start = end + 1;
-  }
-  return {};
-}
-
-// The game's name for a Lutris game file: its "name", else the file's name
-// without the ".yml" and the number Lutris appends ("portal-2-1650000000").
-std::string LutrisGameName(const std::string& yaml, const std::string& fileName) {
-  std::string name = YamlValue(yaml, "name", false);
-  if (!name.empty()) return name;
-  name = fileName.substr(0, fileName.size() - 4);
-  const size_t dash = name.find_last_of('-');
-  if (dash != std::string::npos && dash > 0 && AllDigits(name.substr(dash + 1))) name.resize(dash);
-  return name;
-}
-
-// Undoes the octal escapes of a mount table field ("\\040" for a blank).
-std::string MountField(const std::string& field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    const bool escaped = field[i] == '\\' && i + 3 < field.size() &&
-                         field.find_first_not_of("01234567", i + 1) >= i + 4;
-    if (escaped) {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
 }
 
 // Collects places, each folder once (each profile of a partition once).
@@ -308,7 +171,7 @@ class Finder {
       addLibrary(steam);
       std::string vdf;
       if (host::ReadSmallFile(steam + "/steamapps/libraryfolders.vdf", &vdf)) {
-        for (const std::string& path : LibraryPaths(vdf)) addLibrary(path);
+        for (const std::string& path : place_texts::SteamLibraryPaths(vdf)) addLibrary(path);
       }
     }
     for (const std::string& library : libraries) {
@@ -328,52 +191,40 @@ class Finder {
       for (const std::string& file : host::EntryNames(folder, S_IFREG)) {
         std::string yaml;
         if (!file.ends_with(".yml") || !host::ReadSmallFile(folder + "/" + file, &yaml)) continue;
-        std::string prefix = YamlValue(yaml, "prefix", true);
-        if (prefix.starts_with("~/")) prefix = sources_.home + prefix.substr(1);
-        if (prefix.starts_with('/')) {
-          AddPrefix(PlaceKind::kLutris, Titled("Lutris", LutrisGameName(yaml, file)), prefix);
+        const std::string prefix = place_texts::LutrisPrefix(yaml, sources_.home);
+        if (!prefix.empty()) {
+          AddPrefix(PlaceKind::kLutris, Titled("Lutris", place_texts::LutrisGameName(yaml, file)), prefix);
         }
       }
     }
   }
 
   void AddWindowsPartitions() {
-    size_t start = 0;
-    while (start < sources_.mountTable.size()) {
-      size_t end = sources_.mountTable.find('\n', start);
-      if (end == std::string::npos) end = sources_.mountTable.size();
-      AddMount(sources_.mountTable.substr(start, end - start));
-      start = end + 1;
+    for (const place_texts::Mount& mount : place_texts::Mounts(sources_.mountTable)) {
+      if (std::none_of(std::begin(kWindowsFileSystems), std::end(kWindowsFileSystems),
+                       [&](const char* type) { return mount.type == type; })) {
+        continue;
+      }
+      const std::string root = host::ResolvedFolder(mount.point);
+      std::string users;
+      if (!IsWindowsRoot(root, &users)) continue;
+      for (const std::string& profile : host::EntryNames(users, S_IFDIR)) {
+        if (IsSharedProfile(profile) || !names::IsProfileName(profile)) continue;
+        Keep({PlaceKind::kWindows, Titled("Windows", profile), root, {{'C', root}}, profile});
+      }
     }
   }
 
   std::vector<Place> Sorted() {
     std::stable_sort(places_.begin(), places_.end(), [](const Place& a, const Place& b) {
-      return std::tie(a.kind, a.name, a.hostPath) < std::tie(b.kind, b.name, b.hostPath);
+      if (a.kind != b.kind) return a.kind < b.kind;
+      if (a.name != b.name) return names::LessIgnoringCase(a.name, b.name);
+      return a.hostPath < b.hostPath;
     });
     return std::move(places_);
   }
 
  private:
-  // One line of the mount table: device, mount point, file system type, ...
-  void AddMount(const std::string& line) {
-    const size_t pointStart = line.find(' ');
-    const size_t typeStart = pointStart == std::string::npos ? pointStart : line.find(' ', pointStart + 1);
-    if (typeStart == std::string::npos) return;
-    const std::string type = line.substr(typeStart + 1, line.find(' ', typeStart + 1) - typeStart - 1);
-    if (std::none_of(std::begin(kWindowsFileSystems), std::end(kWindowsFileSystems),
-                     [&](const char* known) { return type == known; })) {
-      return;
-    }
-    const std::string root = host::ResolvedFolder(MountField(line.substr(pointStart + 1, typeStart - pointStart - 1)));
-    std::string users;
-    if (!IsWindowsRoot(root, &users)) return;
-    for (const std::string& profile : host::EntryNames(users, S_IFDIR)) {
-      if (IsSharedProfile(profile) || !names::IsProfileName(profile)) continue;
-      Keep({PlaceKind::kWindows, Titled("Windows", profile), root, {{'C', root}}, profile});
-    }
-  }
-
   // `root` is resolved: none of its components is a link.
   void AddResolvedPrefix(PlaceKind kind, const std::string& name, const std::string& root) {
     Place place;
