@@ -1,12 +1,12 @@
 #include "app/display.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/command_line.h"
+#include "app/translation.h"
 
 namespace qm {
 
@@ -46,10 +46,10 @@ bool DisplayAvailable() {
 }
 
 QString NoDisplayMessage() {
-  return QCoreApplication::translate(
-      "CommandLine",
-      "quillmoder：没有图形显示（DISPLAY 或 WAYLAND_DISPLAY），无法打开窗口；不开窗口请用 "
-      "quillmoder --scan 或 quillmoder --clean --yes（见 --help）。");
+  // Printed before the application exists, so translated without it.
+  return Translated("CommandLine", QT_TRANSLATE_NOOP("CommandLine",
+                                                     "quillmoder：没有图形显示（DISPLAY 或 WAYLAND_DISPLAY），无法打开窗口；"
+                                                     "不开窗口请用 quillmoder --scan 或 quillmoder --clean --yes（见 --help）。"));
 }
 
 void HoldQtMessages(bool hold) {

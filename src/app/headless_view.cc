@@ -1,13 +1,24 @@
 #include "app/headless_view.h"
 
+#include <QCoreApplication>
+
+#include "app/translation.h"
+
 namespace qm {
+
+namespace {
+
+// Texts are kept as the window would show them: in the interface language.
+std::string Shown(const std::string& text) { return UiText(text).toStdString(); }
+
+}  // namespace
 
 HeadlessView::Row* HeadlessView::At(int row) {
   return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
 }
 
 int HeadlessView::AppendRow(const std::string& type) {
-  rows_.push_back({.type = type});
+  rows_.push_back({.type = Shown(type)});
   return static_cast<int>(rows_.size()) - 1;
 }
 
@@ -15,8 +26,8 @@ void HeadlessView::SetCell(int row, int column, const std::string& text) {
   Row* target = At(row);
   if (!target) return;
   switch (column) {
-    case kColumnType: target->type = text; break;
-    case kColumnSize: target->size = text; break;
+    case kColumnType: target->type = Shown(text); break;
+    case kColumnSize: target->size = Shown(text); break;
     case kColumnPath: target->path = text; break;
   }
 }
@@ -27,18 +38,19 @@ void HeadlessView::DeleteRow(int row) {
 
 void HeadlessView::DeleteAllRows() { rows_.clear(); }
 
-void HeadlessView::SetStatus(const std::string& text) { status_ = text; }
+void HeadlessView::SetStatus(const std::string& text) { status_ = Shown(text); }
 
 void HeadlessView::SetRowTicked(int row, bool ticked) {
   if (Row* target = At(row)) target->ticked = ticked;
 }
 
 void HeadlessView::SetRowReason(int row, const std::string& reason) {
-  if (Row* target = At(row)) target->reason = reason;
+  if (Row* target = At(row)) target->reason = Shown(reason);
 }
 
 void HeadlessView::ShowError(const std::string& text, const std::string& title) {
-  errors_.push_back(title + "：" + text);
+  errors_.push_back(
+      QCoreApplication::translate("CommandLine", "%1：%2").arg(UiText(title), UiText(text)).toStdString());
 }
 
 }  // namespace qm

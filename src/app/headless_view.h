@@ -1,6 +1,6 @@
 // The ResultsView of a run without a window (--scan, --clean): it keeps the
 // rows, the status text and the errors exactly as the results window would
-// show them, for the command line to print. The passes run on the calling
+// show them (in the interface language), for the command line to print. The passes run on the calling
 // thread, so nothing here is queued or locked.
 #pragma once
 

@@ -16,6 +16,7 @@
 #include "app/headless_run.h"
 #include "app/place_choice.h"
 #include "app/start_up.h"
+#include "app/translation.h"
 #include "platform/platform.h"
 #include "rules/rules_decoder.h"
 
@@ -31,6 +32,11 @@ void PrintLine(FILE* stream, const QString& text) {
   std::fprintf(stream, "%s\n", text.toUtf8().constData());
 }
 
+// A complaint on standard error, led by the program's name.
+void Complain(const QString& text) {
+  PrintLine(stderr, QCoreApplication::translate("CommandLine", "quillmoder：%1").arg(text));
+}
+
 // The place the runs without a window clean: the folder --prefix names, else
 // $WINEPREFIX, else ~/.wine; read as a place, so that its own user's profile
 // is the one cleaned. False (with the reason printed) when the folder --prefix
@@ -42,7 +48,7 @@ bool ReadPlace(const qm::CommandLine& line, qm::Place* place) {
   if (folder.empty() && !sources.home.empty()) folder = sources.home + "/.wine";
   if (qm::PlaceAt(folder, sources, place)) return true;
   if (line.prefix.empty()) return true;
-  PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(qm::NotAPlaceText(line.prefix)));
+  Complain(qm::UiText(qm::NotAPlaceText(line.prefix)));
   return false;
 }
 
@@ -51,7 +57,7 @@ int ListPlaces(const qm::CommandLine& line) {
   qm::PlaceChoice places;
   std::string message;
   if (!qm::FindPlaces(line.prefix, &places, &message)) {
-    PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(message));
+    Complain(qm::UiText(message));
     return qm::kExitError;
   }
   std::fputs(qm::PlaceList(places.places).c_str(), stdout);
@@ -66,10 +72,11 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
   qm::HoldQtMessages(true);
   QApplication application(argc, argv);
   qm::HoldQtMessages(false);
+  qm::InstallTranslations();
   qm::PlaceChoice places;
   std::string message;
   if (!qm::FindPlaces(line.prefix, &places, &message)) {
-    PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(message));
+    Complain(qm::UiText(message));
     return qm::kExitError;
   }
   return qm::RunQuillmoder(std::move(places), qm::EmbeddedRulesBlob());
@@ -80,11 +87,14 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("quillmoder"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+  // Without them the program still works, in Chinese.
+  qm::LoadTranslations();
   const qm::CommandLine first = qm::ParseCommandLine(ArgumentsOf(argc, argv));
   if (first.action == qm::CommandLine::Action::kWindow) return RunWindows(argc, argv, first);
 
   // Read again with the application in place, which the help text names.
   QCoreApplication application(argc, argv);
+  qm::InstallTranslations();
   const qm::CommandLine line = qm::ParseCommandLine(QCoreApplication::arguments());
   switch (line.action) {
     case qm::CommandLine::Action::kHelp:
@@ -92,7 +102,7 @@ int main(int argc, char** argv) {
       std::fputs(line.text.c_str(), stdout);
       return qm::kExitDone;
     case qm::CommandLine::Action::kBadUsage:
-      PrintLine(stderr, QStringLiteral("quillmoder：") + QString::fromStdString(line.text));
+      Complain(QString::fromStdString(line.text));
       PrintLine(stderr, QCoreApplication::translate("CommandLine", "用法见 quillmoder --help。"));
       return qm::kExitBadUsage;
     case qm::CommandLine::Action::kListPlaces:

@@ -1,6 +1,7 @@
 #include "app/results_window.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "app/clean_question.h"
+#include "app/translation.h"
 #include "app/window_setup.h"
 #include "clean/clean_pass.h"
 #include "scan/scan_pass.h"
@@ -48,18 +50,16 @@ constexpr int kTypeNameRole = Qt::UserRole;
 // Rows whose items did not all go are drawn in this colour.
 const QColor kKeptRowColor(0xb0, 0x20, 0x20);
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 }  // namespace
 
 ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string rulesBlob)
     : state_(state),
       platform_(platform),
       rulesBlob_(std::move(rulesBlob)),
-      status_(new QLabel(QStringLiteral("等待用户操作..."), this)),
+      status_(new QLabel(QCoreApplication::translate("ResultsWindow", "等待用户操作..."), this)),
       list_(new QTreeWidget(this)),
-      exit_(new QPushButton(QStringLiteral("退出"), this)),
-      clean_(new QPushButton(QStringLiteral("清理所有垃圾"), this)),
+      exit_(new QPushButton(QCoreApplication::translate("ResultsWindow", "退出"), this)),
+      clean_(new QPushButton(QCoreApplication::translate("ResultsWindow", "清理所有垃圾"), this)),
       progress_(new QProgressBar(this)),
       workerView_(*this, *this) {
   SetUpWindow(*this, 50, 50, 620, 368);
@@ -69,7 +69,9 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
   clean_->setGeometry(480, 304, 120, 24);
   progress_->setGeometry(152, 304, 312, 24);
 
-  list_->setHeaderLabels({QStringLiteral("垃圾类型"), QStringLiteral("大小"), QStringLiteral("垃圾路径")});
+  list_->setHeaderLabels({QCoreApplication::translate("ResultsWindow", "垃圾类型"),
+                          QCoreApplication::translate("ResultsWindow", "大小"),
+                          QCoreApplication::translate("ResultsWindow", "垃圾路径")});
   list_->setColumnWidth(kColumnType, 150);
   list_->setColumnWidth(kColumnSize, 80);
   list_->setColumnWidth(kColumnPath, 350);
@@ -102,7 +104,7 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
 ResultsWindow::~ResultsWindow() { StopWorker(); }
 
 int ResultsWindow::AppendRow(const std::string& type) {
-  auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(type)});
+  auto* item = new QTreeWidgetItem(list_, {UiText(type)});
   item->setData(kColumnType, kTypeNameRole, item->text(kColumnType));
   item->setCheckState(kColumnType, Qt::Unchecked);
   return list_->topLevelItemCount() - 1;
@@ -111,7 +113,8 @@ int ResultsWindow::AppendRow(const std::string& type) {
 void ResultsWindow::SetCell(int row, int column, const std::string& text) {
   QTreeWidgetItem* item = list_->topLevelItem(row);
   if (!item || column < kColumnType || column > kColumnPath) return;
-  const QString value = QString::fromStdString(text);
+  // Paths are shown as they are; the other cells in the interface language.
+  const QString value = column == kColumnPath ? QString::fromStdString(text) : UiText(text);
   item->setText(column, value);
   if (column == kColumnType) item->setData(kColumnType, kTypeNameRole, value);
   // A long path is cut in the middle; the tooltip shows all of it.
@@ -123,7 +126,7 @@ void ResultsWindow::DeleteRow(int row) { delete list_->takeTopLevelItem(row); }
 void ResultsWindow::DeleteAllRows() { list_->clear(); }
 
 void ResultsWindow::SetStatus(const std::string& text) {
-  status_->setText(QString::fromStdString(text));
+  status_->setText(UiText(text));
 }
 
 // The button comes back when a pass has ended; so do the tick boxes, which a
@@ -145,11 +148,13 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   QTreeWidgetItem* item = list_->topLevelItem(row);
   if (!item) return;
   const QString name = item->data(kColumnType, kTypeNameRole).toString();
-  const QString why = QString::fromStdString(reason);
+  const QString why = UiText(reason);
   const bool kept = !why.isEmpty();
-  item->setText(kColumnType, kept ? Text("【") + why + Text("】") + name : name);
+  const QString shown = QCoreApplication::translate("ResultsWindow", "【%1】%2").arg(why, name);
+  const QString tip = QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(why);
+  item->setText(kColumnType, kept ? shown : name);
   for (int column : {kColumnType, kColumnSize}) {
-    item->setToolTip(column, kept ? Text("未能清理：") + why : QString());
+    item->setToolTip(column, kept ? tip : QString());
     item->setForeground(column, kept ? QBrush(kKeptRowColor) : QBrush());
   }
 }
@@ -196,10 +201,10 @@ void ResultsWindow::AskToClean() {
     return;
   }
   const std::string question = CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_));
-  auto* box = new QMessageBox(QMessageBox::Question, Text(kCleanQuestionTitle),
-                              QString::fromStdString(question), QMessageBox::NoButton, this);
-  QPushButton* confirm = box->addButton(Text(kConfirmCleanText), QMessageBox::AcceptRole);
-  QPushButton* cancel = box->addButton(Text(kCancelCleanText), QMessageBox::RejectRole);
+  auto* box = new QMessageBox(QMessageBox::Question, UiText(kCleanQuestionTitle),
+                              UiText(question), QMessageBox::NoButton, this);
+  QPushButton* confirm = box->addButton(UiText(kConfirmCleanText), QMessageBox::AcceptRole);
+  QPushButton* cancel = box->addButton(UiText(kCancelCleanText), QMessageBox::RejectRole);
   box->setDefaultButton(confirm);
   box->setEscapeButton(cancel);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/translation.h"
+
 namespace qm {
 
 namespace {
@@ -31,8 +33,7 @@ void SetUpWindow(QWidget& window, int x, int y, int frameWidth, int frameHeight)
 namespace {
 
 void OpenBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text, const std::string& title) {
-  auto* box = new QMessageBox(icon, QString::fromStdString(title), QString::fromStdString(text),
-                              QMessageBox::Ok, parent);
+  auto* box = new QMessageBox(icon, UiText(title), UiText(text), QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }

@@ -1,11 +1,11 @@
 // What the command line asks for, and when the windows can open.
 #include "app/command_line.h"
 
-#include <QByteArray>
 #include <QString>
 #include <gtest/gtest.h>
 
 #include "app/display.h"
+#include "environment_override.h"
 
 namespace qm {
 namespace {
@@ -92,28 +92,6 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
   }
 }
 
-// Sets the display variables for one case and puts them back afterwards.
-class DisplayEnvironment {
- public:
-  DisplayEnvironment() {
-    for (const char* name : kNames) saved_.push_back(qgetenv(name));
-  }
-  ~DisplayEnvironment() {
-    for (size_t i = 0; i < std::size(kNames); ++i) Set(kNames[i], saved_[i]);
-  }
-  static void Set(const char* name, const QByteArray& value) {
-    if (value.isEmpty()) {
-      qunsetenv(name);
-    } else {
-      qputenv(name, value);
-    }
-  }
-  static constexpr const char* kNames[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
-
- private:
-  std::vector<QByteArray> saved_;
-};
-
 TEST(Display, WindowsOpenOnlyWithAScreenTheChosenPlatformCanUse) {
   const struct {
     const char* platform;
@@ -127,11 +105,11 @@ TEST(Display, WindowsOpenOnlyWithAScreenTheChosenPlatformCanUse) {
       {"wayland-egl", "", "w", true}, {"offscreen", "", "", true},
       {"vnc:size=800x600", "", "", true},
   };
-  DisplayEnvironment restore;
+  testing::EnvironmentOverride restore({"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
   for (const auto& c : cases) {
-    DisplayEnvironment::Set("QT_QPA_PLATFORM", c.platform);
-    DisplayEnvironment::Set("DISPLAY", c.display);
-    DisplayEnvironment::Set("WAYLAND_DISPLAY", c.wayland);
+    restore.Set("QT_QPA_PLATFORM", c.platform);
+    restore.Set("DISPLAY", c.display);
+    restore.Set("WAYLAND_DISPLAY", c.wayland);
     EXPECT_EQ(DisplayAvailable(), c.available)
         << c.platform << " / " << c.display << " / " << c.wayland;
   }

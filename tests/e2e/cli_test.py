@@ -10,10 +10,8 @@ WINEPREFIX, so nothing of the machine is ever scanned or cleaned.
 import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test  # noqa: E402
@@ -114,6 +112,23 @@ def test_scan(runner, work):
     check(fixture.snapshot(drive) == before, "a scan changed the prefix")
 
 
+def test_english(runner, work):
+    prefix = os.path.join(work, "english")
+    fixture.make_standard(prefix)
+    english = {"LANGUAGE": "en"}
+    done = runner.run("--scan", "--prefix", prefix, env_extra=english)
+    expect(done, 0, "--scan in English")
+    lines = done.stdout.splitlines()
+    check(lines[-1].startswith("Total\t"), f"no English total: {lines[-1]!r}")
+    check("System temporary files\t" in done.stdout, f"rule names not in English: {lines}")
+    done = runner.run("--clean", "--prefix", prefix, env_extra=english)
+    expect(done, 2, "--clean without --yes in English")
+    check(done.stderr.startswith("quillmoder: --clean deletes files"), f"said {done.stderr!r}")
+    done = runner.run(env_extra=english)
+    expect(done, 1, "no display in English")
+    check(done.stderr.startswith("quillmoder: no display"), f"said {done.stderr!r}")
+
+
 def ticked_junk(drive):
     """The junk paths the first ticks take: everything but the recycle bin."""
     rels = list(fixture.JUNK_CONTENT) + fixture.JUNK_FILES
@@ -144,26 +159,22 @@ def test_clean_matches_the_window(runner, work):
     check(lines[-1].startswith("清理完成！"), f"no final status: {lines[-1]!r}")
 
 
+def all_tests(binary, work):
+    runner = Runner(binary, work)
+    test_help_and_version(runner)
+    test_bad_usage_changes_nothing(runner, work)
+    test_no_display(runner, work)
+    test_scan(runner, work)
+    test_english(runner, work)
+    test_clean_matches_the_window(runner, work)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="quillmoder-cli-")
-    runner = Runner(os.path.abspath(args.binary), work)
-    try:
-        test_help_and_version(runner)
-        test_bad_usage_changes_nothing(runner, work)
-        test_no_display(runner, work)
-        test_scan(runner, work)
-        test_clean_matches_the_window(runner, work)
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        return 1
-    finally:
-        subprocess.run(["chmod", "-R", "u+rwx", work], stderr=subprocess.DEVNULL)
-        shutil.rmtree(work, ignore_errors=True)
-    print("command line: passed")
-    return 0
+    binary = os.path.abspath(args.binary)
+    return e2e_test.run_in_temporary_folder("command line", lambda work: all_tests(binary, work))
 
 
 if __name__ == "__main__":

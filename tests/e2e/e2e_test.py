@@ -26,6 +26,9 @@ import fixture  # noqa: E402
 START_BUTTON = (216, 40)
 CLEAN_BUTTON = (540, 316)
 RESULTS_EXIT_BUTTON = (76, 316)
+# The question's title, in Chinese and in English: finding it by its English
+# title shows that the English interface is on the screen.
+QUESTION_TITLE = {False: "确认清理", True: "Confirm the clean"}
 
 
 class Failure(Exception):
@@ -41,16 +44,31 @@ class Xvfb:
     """A private X display for one case."""
 
     def __enter__(self):
+        # A display number that another case's server has just given up can
+        # lose its socket to that server's clean-up; such a display takes no
+        # client, so a fresh server is started until one does.
+        for _ in range(5):
+            self.process, self.display = self.start()
+            if self.reachable():
+                return self
+            self.__exit__()
+        raise Failure("Xvfb started no display that takes clients")
+
+    @staticmethod
+    def start():
         read_fd, write_fd = os.pipe()
-        self.process = subprocess.Popen(
+        process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
         check(number, "Xvfb did not start")
-        self.display = ":" + number
-        return self
+        return process, ":" + number
+
+    def reachable(self):
+        return subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=self.display),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
     def __exit__(self, *exc):
         self.process.terminate()
@@ -88,7 +106,7 @@ def confirm_clean(display, results):
     while time.time() < deadline:
         click(display, results, CLEAN_BUTTON)
         time.sleep(0.3)
-        for question in windows(display, "确认清理"):
+        for question in windows(display, QUESTION_TITLE[os.environ.get("LANGUAGE", "")[:2] == "en"]):
             subprocess.run(["xdotool", "windowfocus", "--sync", question, "key", "Return"],
                            env=dict(os.environ, DISPLAY=display), stderr=subprocess.DEVNULL)
             return
@@ -262,18 +280,27 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--case", choices=["standard", "hostile", "places"], required=True)
+    parser.add_argument("--language", help="LANGUAGE for the program, e.g. en for English")
     args = parser.parse_args()
+    if args.language:
+        os.environ["LANGUAGE"] = args.language
+    case = {"standard": case_standard, "hostile": case_hostile, "places": case_places}[args.case]
+    return run_in_temporary_folder(args.case, lambda work: case(os.path.abspath(args.binary), work))
+
+
+def run_in_temporary_folder(name, body):
+    """Runs body(work) in a fresh temporary folder, removed afterwards with
+    whatever the body locked; says whether it passed and returns the exit code."""
     work = tempfile.mkdtemp(prefix="quillmoder-e2e-")
     try:
-        {"standard": case_standard, "hostile": case_hostile, "places": case_places}[args.case](
-            os.path.abspath(args.binary), work)
+        body(work)
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         return 1
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", work], stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{args.case}: passed")
+    print(f"{name}: passed")
     return 0
 
 

@@ -1,0 +1,265 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>清理 Wine 前缀（或任何像 Windows 驱动器一样排列的文件夹）中的垃圾文件。
+不带选项时打开窗口；--scan 和 --clean 不开窗口，供脚本使用。
+退出码：0 完成，1 出错，2 用法错误，3 有项目未能清理。</source>
+        <translation>Cleans junk files out of a Wine prefix (or any folder laid out like a Windows drive).
+Without options it opens its windows; --scan and --clean run without a window, for scripts.
+Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
+    </message>
+    <message>
+        <source>显示本帮助。</source>
+        <translation>Show this help.</translation>
+    </message>
+    <message>
+        <source>显示版本。</source>
+        <translation>Show the version.</translation>
+    </message>
+    <message>
+        <source>不开窗口，扫描并列出找到的垃圾：每行类型、字节数、路径，最后是总计。</source>
+        <translation>Scan without a window and list the junk found: one line per row with its type, bytes and path, then the total.</translation>
+    </message>
+    <message>
+        <source>不开窗口，扫描后清理默认勾选的项目，列出清理掉和留下的项目。须同时给出 --yes。</source>
+        <translation>Scan without a window, then clean the rows ticked at first and list what went and what stayed. Needs --yes.</translation>
+    </message>
+    <message>
+        <source>确认 --clean 删除文件。</source>
+        <translation>Confirm that --clean deletes files.</translation>
+    </message>
+    <message>
+        <source>以一个 JSON 文档输出 --scan 或 --clean 的结果。</source>
+        <translation>Print what --scan or --clean did as one JSON document.</translation>
+    </message>
+    <message>
+        <source>要扫描的类别：system、registry、browser、other 或 all，可重复或用逗号分隔。默认 system,browser。</source>
+        <translation>The categories to scan: system, registry, browser, other or all, repeated or separated by commas. Default: system,browser.</translation>
+    </message>
+    <message>
+        <source>类别</source>
+        <translation>categories</translation>
+    </message>
+    <message>
+        <source>清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。</source>
+        <translation>Clean this Wine prefix instead of $WINEPREFIX or ~/.wine.</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>多余的参数：%1</source>
+        <translation>unexpected argument: %1</translation>
+    </message>
+    <message>
+        <source>--scan 和 --clean 只能选一个。</source>
+        <translation>--scan and --clean cannot be given together.</translation>
+    </message>
+    <message>
+        <source>--clean 会删除文件：请加上 --yes 确认，或先用 --scan 看看会清理什么。</source>
+        <translation>--clean deletes files: add --yes to confirm, or first see what it would take with --scan.</translation>
+    </message>
+    <message>
+        <source>--yes 只和 --clean 一起用。</source>
+        <translation>--yes goes only with --clean.</translation>
+    </message>
+    <message>
+        <source>--json 和 --category 只和 --scan 或 --clean 一起用。</source>
+        <translation>--json and --category go only with --scan or --clean.</translation>
+    </message>
+    <message>
+        <source>没有这个类别：%1</source>
+        <translation>no such category: %1</translation>
+    </message>
+    <message>
+        <source>--category 没有给出类别。</source>
+        <translation>--category names no category.</translation>
+    </message>
+    <message>
+        <source>--prefix 需要一个文件夹。</source>
+        <translation>--prefix needs a folder.</translation>
+    </message>
+    <message>
+        <source>quillmoder：没有图形显示（DISPLAY 或 WAYLAND_DISPLAY），无法打开窗口；不开窗口请用 quillmoder --scan 或 quillmoder --clean --yes（见 --help）。</source>
+        <translation>quillmoder: no display (DISPLAY or WAYLAND_DISPLAY) to open the windows on; to run without a window use quillmoder --scan or quillmoder --clean --yes (see --help).</translation>
+    </message>
+    <message>
+        <source>总计</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>已清理</source>
+        <translation>cleaned</translation>
+    </message>
+    <message>
+        <source>未清理</source>
+        <translation>stayed</translation>
+    </message>
+    <message>
+        <source>未勾选</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>quillmoder：%1 不是 Wine 前缀：其中没有 dosdevices 驱动器。</source>
+        <translation>quillmoder: %1 is no Wine prefix: it holds no drive in dosdevices.</translation>
+    </message>
+    <message>
+        <source>quillmoder：%1</source>
+        <translation>quillmoder: %1</translation>
+    </message>
+    <message>
+        <source>用法见 quillmoder --help。</source>
+        <translation>See quillmoder --help for the usage.</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsWindow</name>
+    <message>
+        <source>等待用户操作...</source>
+        <translation>Waiting...</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>清理所有垃圾</source>
+        <translation>Clean all junk</translation>
+    </message>
+    <message>
+        <source>垃圾类型</source>
+        <translation>Junk type</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>垃圾路径</source>
+        <translation>Junk path</translation>
+    </message>
+    <message>
+        <source>【%1】%2</source>
+        <translation>[%1] %2</translation>
+    </message>
+    <message>
+        <source>未能清理：%1</source>
+        <translation>Not cleaned: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UiText</name>
+    <message>
+        <source>正在扫描垃圾中...  目前发现 %1 MB垃圾</source>
+        <translation>Scanning...  %1 MB of junk found so far</translation>
+    </message>
+    <message>
+        <source>扫描完成！  共发现 %1 MB垃圾</source>
+        <translation>Scan done!  %1 MB of junk found</translation>
+    </message>
+    <message>
+        <source>正在清理... 已清理 %1 MB</source>
+        <translation>Cleaning... %1 MB cleaned</translation>
+    </message>
+    <message>
+        <source>垃圾清理中...  目前成功清理 %1 MB垃圾</source>
+        <translation>Cleaning...  %1 MB of junk cleaned so far</translation>
+    </message>
+    <message>
+        <source>清理完成！  成功清理 %1 MB垃圾，%2 项未能清理</source>
+        <translation>Clean done!  %1 MB of junk cleaned, %2 items stayed</translation>
+    </message>
+    <message>
+        <source>清理完成！  成功清理 %1 MB垃圾</source>
+        <translation>Clean done!  %1 MB of junk cleaned</translation>
+    </message>
+    <message>
+        <source>将删除 %1 项垃圾，共 %2 MB。</source>
+        <translation>%1 items of junk, %2 MB in all, will be deleted.</translation>
+    </message>
+    <message>
+        <source>位置：%1</source>
+        <translation>Place: %1</translation>
+    </message>
+    <message>
+        <source>C: 盘（%1）</source>
+        <translation>drive C: (%1)</translation>
+    </message>
+    <message>
+        <source>正在搜索...</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
+        <source>载入配置失败！</source>
+        <translation>Could not load the rules!</translation>
+    </message>
+    <message>
+        <source>载入配置信息失败！</source>
+        <translation>Could not load the rules!</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>只读</source>
+        <translation>read-only</translation>
+    </message>
+    <message>
+        <source>无权限</source>
+        <translation>no permission</translation>
+    </message>
+    <message>
+        <source>正在使用</source>
+        <translation>in use</translation>
+    </message>
+    <message>
+        <source>已挂载</source>
+        <translation>mounted</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>C: 盘</source>
+        <translation>drive C:</translation>
+    </message>
+    <message>
+        <source>回收站里的文件也会一并删除。</source>
+        <translation>The files in the recycle bin go too.</translation>
+    </message>
+    <message>
+        <source>删除后无法恢复，确定要清理吗？</source>
+        <translation>Deleted files cannot be brought back. Clean now?</translation>
+    </message>
+    <message>
+        <source>确认清理</source>
+        <translation>Confirm the clean</translation>
+    </message>
+    <message>
+        <source>清理</source>
+        <translation>Clean</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>没有勾选任何项目，请先勾选要清理的垃圾。</source>
+        <translation>Nothing is ticked: tick the junk to clean first.</translation>
+    </message>
+</context>
+</TS>
