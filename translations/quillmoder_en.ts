@@ -108,16 +108,75 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <source>quillmoder：%1 不是 Wine 前缀：其中没有 dosdevices 驱动器。</source>
-        <translation>quillmoder: %1 is no Wine prefix: it holds no drive in dosdevices.</translation>
-    </message>
-    <message>
         <source>quillmoder：%1</source>
         <translation>quillmoder: %1</translation>
     </message>
     <message>
         <source>用法见 quillmoder --help。</source>
         <translation>See quillmoder --help for the usage.</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>系统垃圾</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>注册表垃圾</source>
+        <translation>Registry</translation>
+    </message>
+    <message>
+        <source>浏览器垃圾</source>
+        <translation>Browsers</translation>
+    </message>
+    <message>
+        <source>其他垃圾</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>未找到 Wine 环境</source>
+        <translation>No Wine prefix found</translation>
+    </message>
+    <message>
+        <source>没有找到可以清理的位置。
+
+Quillmoder 清理 Windows 程序在这台电脑上的家：Wine 环境（含有 drive_c 或 dosdevices 文件夹的文件夹，例如 ~/.wine，或 Steam、Lutris、Bottles 等为程序建立的环境），以及挂载的 Windows 分区。
+
+请点“浏览...”选择这样一个文件夹，或在命令行用 --prefix 文件夹 指定。</source>
+        <translation>No place to clean was found.
+
+Quillmoder cleans where Windows programs live on this computer: Wine prefixes (folders holding drive_c or dosdevices, such as ~/.wine, or the prefixes Steam, Lutris, Bottles and others make for programs), and mounted Windows partitions.
+
+Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix on the command line.</translation>
+    </message>
+    <message>
+        <source>清理项</source>
+        <translation>Clean</translation>
+    </message>
+    <message>
+        <source>开始搜寻</source>
+        <translation>Start search</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>清理位置：</source>
+        <translation>Place:</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>暂无规则</source>
+        <translation>No rules yet</translation>
+    </message>
+    <message>
+        <source>选择清理位置</source>
+        <translation>Choose the place to clean</translation>
     </message>
 </context>
 <context>
@@ -260,6 +319,22 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
     <message>
         <source>没有勾选任何项目，请先勾选要清理的垃圾。</source>
         <translation>Nothing is ticked: tick the junk to clean first.</translation>
+    </message>
+    <message>
+        <source>“%1”不是可清理的位置：其中既没有 drive_c 也没有 dosdevices 文件夹，也不是 Windows 分区的根文件夹。</source>
+        <translation>&quot;%1&quot; is no place to clean: it holds neither a drive_c nor a dosdevices folder, and it is not the root folder of a Windows partition.</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>清理位置</source>
+        <translation>Place to clean</translation>
     </message>
 </context>
 </TS>

@@ -7,24 +7,76 @@
 <context>
     <name>RuleNames</name>
     <message>
+        <source>360安全浏览器 GPU 缓存</source>
+        <translation>360 Browser GPU cache</translation>
+    </message>
+    <message>
+        <source>360安全浏览器 代码缓存</source>
+        <translation>360 Browser code cache</translation>
+    </message>
+    <message>
+        <source>360安全浏览器 离线网页缓存</source>
+        <translation>360 Browser offline cache</translation>
+    </message>
+    <message>
+        <source>360安全浏览器 网页缓存</source>
+        <translation>360 Browser web cache</translation>
+    </message>
+    <message>
+        <source>AMD 着色器缓存</source>
+        <translation>AMD shader cache</translation>
+    </message>
+    <message>
+        <source>Brave GPU 缓存</source>
+        <translation>Brave GPU cache</translation>
+    </message>
+    <message>
         <source>Brave 代码缓存</source>
         <translation>Brave code cache</translation>
+    </message>
+    <message>
+        <source>Brave 离线网页缓存</source>
+        <translation>Brave offline cache</translation>
     </message>
     <message>
         <source>Brave 网页缓存</source>
         <translation>Brave web cache</translation>
     </message>
     <message>
+        <source>Chrome GPU 缓存</source>
+        <translation>Chrome GPU cache</translation>
+    </message>
+    <message>
         <source>Chrome 代码缓存</source>
         <translation>Chrome code cache</translation>
+    </message>
+    <message>
+        <source>Chrome 离线网页缓存</source>
+        <translation>Chrome offline cache</translation>
     </message>
     <message>
         <source>Chrome 网页缓存</source>
         <translation>Chrome web cache</translation>
     </message>
     <message>
+        <source>DirectX 着色器缓存</source>
+        <translation>DirectX shader cache</translation>
+    </message>
+    <message>
+        <source>Discord 缓存</source>
+        <translation>Discord cache</translation>
+    </message>
+    <message>
+        <source>Edge GPU 缓存</source>
+        <translation>Edge GPU cache</translation>
+    </message>
+    <message>
         <source>Edge 代码缓存</source>
         <translation>Edge code cache</translation>
+    </message>
+    <message>
+        <source>Edge 离线网页缓存</source>
+        <translation>Edge offline cache</translation>
     </message>
     <message>
         <source>Edge 网页缓存</source>
@@ -43,8 +95,80 @@
         <translation>IE temporary files</translation>
     </message>
     <message>
+        <source>Intel 着色器缓存</source>
+        <translation>Intel shader cache</translation>
+    </message>
+    <message>
+        <source>Java 下载缓存</source>
+        <translation>Java download cache</translation>
+    </message>
+    <message>
+        <source>Microsoft Teams 缓存</source>
+        <translation>Microsoft Teams cache</translation>
+    </message>
+    <message>
+        <source>NVIDIA 着色器缓存</source>
+        <translation>NVIDIA shader cache</translation>
+    </message>
+    <message>
+        <source>NuGet 下载缓存</source>
+        <translation>NuGet download cache</translation>
+    </message>
+    <message>
+        <source>Opera GPU 缓存</source>
+        <translation>Opera GPU cache</translation>
+    </message>
+    <message>
+        <source>Opera 代码缓存</source>
+        <translation>Opera code cache</translation>
+    </message>
+    <message>
+        <source>Opera 离线网页缓存</source>
+        <translation>Opera offline cache</translation>
+    </message>
+    <message>
         <source>Opera 网页缓存</source>
         <translation>Opera web cache</translation>
+    </message>
+    <message>
+        <source>QQ浏览器 GPU 缓存</source>
+        <translation>QQ Browser GPU cache</translation>
+    </message>
+    <message>
+        <source>QQ浏览器 代码缓存</source>
+        <translation>QQ Browser code cache</translation>
+    </message>
+    <message>
+        <source>QQ浏览器 离线网页缓存</source>
+        <translation>QQ Browser offline cache</translation>
+    </message>
+    <message>
+        <source>QQ浏览器 网页缓存</source>
+        <translation>QQ Browser web cache</translation>
+    </message>
+    <message>
+        <source>Slack 缓存</source>
+        <translation>Slack cache</translation>
+    </message>
+    <message>
+        <source>Steam 网页缓存</source>
+        <translation>Steam web cache</translation>
+    </message>
+    <message>
+        <source>VS Code 缓存</source>
+        <translation>VS Code cache</translation>
+    </message>
+    <message>
+        <source>Vivaldi GPU 缓存</source>
+        <translation>Vivaldi GPU cache</translation>
+    </message>
+    <message>
+        <source>Vivaldi 代码缓存</source>
+        <translation>Vivaldi code cache</translation>
+    </message>
+    <message>
+        <source>Vivaldi 离线网页缓存</source>
+        <translation>Vivaldi offline cache</translation>
     </message>
     <message>
         <source>Vivaldi 网页缓存</source>
@@ -59,6 +183,22 @@
         <translation>Windows Update cache</translation>
     </message>
     <message>
+        <source>Wine 用户临时文件</source>
+        <translation>Wine user temp files</translation>
+    </message>
+    <message>
+        <source>npm 缓存</source>
+        <translation>npm cache</translation>
+    </message>
+    <message>
+        <source>pip 下载缓存</source>
+        <translation>pip download cache</translation>
+    </message>
+    <message>
+        <source>传递优化缓存</source>
+        <translation>Delivery Optimization cache</translation>
+    </message>
+    <message>
         <source>回收站</source>
         <translation>Recycle bin</translation>
     </message>
@@ -67,8 +207,20 @@
         <translation>User temporary files</translation>
     </message>
     <message>
+        <source>程序崩溃转储</source>
+        <translation>Program crash dumps</translation>
+    </message>
+    <message>
         <source>系统临时文件</source>
         <translation>System temporary files</translation>
+    </message>
+    <message>
+        <source>系统内存转储</source>
+        <translation>System memory dump</translation>
+    </message>
+    <message>
+        <source>系统小内存转储</source>
+        <translation>System minidumps</translation>
     </message>
     <message>
         <source>系统预读文件</source>
@@ -79,8 +231,16 @@
         <translation>Thumbnail cache</translation>
     </message>
     <message>
+        <source>网易云音乐缓存</source>
+        <translation>NetEase Music cache</translation>
+    </message>
+    <message>
         <source>错误报告存档</source>
         <translation>Error report archive</translation>
+    </message>
+    <message>
+        <source>错误报告队列</source>
+        <translation>Error report queue</translation>
     </message>
 </context>
 </TS>

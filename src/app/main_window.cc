@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "app/start_up.h"
+#include "app/translation.h"
 #include "app/window_setup.h"
 #include "rules/rules_decoder.h"
 #include "rules/rules_document.h"
@@ -26,19 +28,23 @@ struct CategoryChoice {
 
 // In JunkCategory order; system junk and browser junk are ticked at first.
 constexpr std::array<CategoryChoice, 4> kCategoryBoxes = {{
-    {"系统垃圾", true},
-    {"注册表垃圾", false},
-    {"浏览器垃圾", true},
-    {"其他垃圾", false},
+    {QT_TRANSLATE_NOOP("MainWindow", "系统垃圾"), true},
+    {QT_TRANSLATE_NOOP("MainWindow", "注册表垃圾"), false},
+    {QT_TRANSLATE_NOOP("MainWindow", "浏览器垃圾"), true},
+    {QT_TRANSLATE_NOOP("MainWindow", "其他垃圾"), false},
 }};
 
-constexpr char kNoPlace[] = "未找到 Wine 环境";
-constexpr char kWhatIsAPlace[] =
+constexpr char kNoPlace[] = QT_TRANSLATE_NOOP("MainWindow", "未找到 Wine 环境");
+constexpr char kWhatIsAPlace[] = QT_TRANSLATE_NOOP(
+    "MainWindow",
     "没有找到可以清理的位置。\n\n"
     "Quillmoder 清理 Windows 程序在这台电脑上的家：Wine 环境（含有 drive_c 或 dosdevices "
     "文件夹的文件夹，例如 ~/.wine，或 Steam、Lutris、Bottles 等为程序建立的环境），"
     "以及挂载的 Windows 分区。\n\n"
-    "请点“浏览...”选择这样一个文件夹，或在命令行用 --prefix 文件夹 指定。";
+    "请点“浏览...”选择这样一个文件夹，或在命令行用 --prefix 文件夹 指定。");
+// A text marked with QT_TRANSLATE_NOOP above, in the interface language.
+QString Tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+
 // The drop-down is narrow; its list opens wide enough for the paths.
 constexpr int kPlaceListWidth = 520;
 
@@ -48,18 +54,18 @@ MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlo
     : state_(state),
       places_(std::move(places)),
       rulesBlob_(std::move(rulesBlob)),
-      group_(new QGroupBox(QStringLiteral("清理项"), this)),
-      start_(new QPushButton(QStringLiteral("开始搜寻"), this)),
-      exit_(new QPushButton(QStringLiteral("退出"), this)),
-      placeLabel_(new QLabel(QStringLiteral("清理位置："), this)),
+      group_(new QGroupBox(QCoreApplication::translate("MainWindow", "清理项"), this)),
+      start_(new QPushButton(QCoreApplication::translate("MainWindow", "开始搜寻"), this)),
+      exit_(new QPushButton(QCoreApplication::translate("MainWindow", "退出"), this)),
+      placeLabel_(new QLabel(QCoreApplication::translate("MainWindow", "清理位置："), this)),
       placeBox_(new QComboBox(this)),
-      browse_(new QPushButton(QStringLiteral("浏览..."), this)) {
+      browse_(new QPushButton(QCoreApplication::translate("MainWindow", "浏览..."), this)) {
   // The frame is one row taller than the first window's 181 pixels; every
   // control above that row keeps its place.
   SetUpWindow(*this, 50, 50, 298, 213);
   group_->setGeometry(8, 16, 136, 128);
   for (int k = 0; k < 4; ++k) {
-    boxes_[k] = new QCheckBox(QString::fromUtf8(kCategoryBoxes[k].text), group_);
+    boxes_[k] = new QCheckBox(Tr(kCategoryBoxes[k].text), group_);
     boxes_[k]->setGeometry(8, 24 + 24 * k, 80, 16);
     boxes_[k]->setChecked(kCategoryBoxes[k].ticked);
   }
@@ -92,7 +98,7 @@ void MainWindow::DisableCategoriesWithoutRules() {
     if (rules.GroupCount(k) > 0) continue;
     boxes_[k]->setChecked(false);
     boxes_[k]->setEnabled(false);
-    boxes_[k]->setToolTip(QStringLiteral("暂无规则"));
+    boxes_[k]->setToolTip(QCoreApplication::translate("MainWindow", "暂无规则"));
   }
 }
 
@@ -102,11 +108,11 @@ void MainWindow::ListPlaces() {
     const QSignalBlocker quiet(placeBox_);
     placeBox_->clear();
     for (const Place& place : places_.places) {
-      const QString text = QString::fromStdString(PlaceText(place, places_.sources.home));
+      const QString text = UiText(PlaceText(place, places_.sources.home));
       placeBox_->addItem(text);
       placeBox_->setItemData(placeBox_->count() - 1, text, Qt::ToolTipRole);
     }
-    if (places_.places.empty()) placeBox_->addItem(QString::fromUtf8(kNoPlace));
+    if (places_.places.empty()) placeBox_->addItem(Tr(kNoPlace));
     placeBox_->setCurrentIndex(0);
   }
   ChoosePlace(0);
@@ -126,11 +132,11 @@ void MainWindow::ChoosePlace(int index) {
   state_.PlaceText = PlaceText(place, places_.sources.home);
   const auto driveC = place.drives.find('C');
   state_.DriveCFolder = driveC == place.drives.end() ? std::string() : driveC->second;
-  placeBox_->setToolTip(QString::fromStdString(state_.PlaceText));
+  placeBox_->setToolTip(UiText(state_.PlaceText));
 }
 
 void MainWindow::Browse() {
-  auto* dialog = new QFileDialog(this, QStringLiteral("选择清理位置"),
+  auto* dialog = new QFileDialog(this, QCoreApplication::translate("MainWindow", "选择清理位置"),
                                  QString::fromStdString(places_.sources.home));
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -151,7 +157,7 @@ void MainWindow::PickFolder(const QString& folder) {
 
 void MainWindow::StartSearch() {
   if (!platform_) {
-    ShowNoticeBox(this, kWhatIsAPlace, kNoPlace);
+    ShowNoticeBox(this, Tr(kWhatIsAPlace).toStdString(), Tr(kNoPlace).toStdString());
     return;
   }
   if (!state_.RulesDocument.LoadBytes(RulesDecoder(rulesBlob_, state_.RulesKey))) {

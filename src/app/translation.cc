@@ -24,6 +24,13 @@ constexpr std::array kTemplates = {
     QT_TRANSLATE_NOOP("UiText", "将删除 %1 项垃圾，共 %2 MB。"),
     QT_TRANSLATE_NOOP("UiText", "位置：%1"),
     QT_TRANSLATE_NOOP("UiText", "C: 盘（%1）"),
+    QT_TRANSLATE_NOOP("UiText",
+                      "“%1”不是可清理的位置：其中既没有 drive_c 也没有 dosdevices 文件夹，"
+                      "也不是 Windows 分区的根文件夹。"),
+    // A place and its folder ("Steam：Portal 2（~/.steam/...）"), last: any
+    // text of these shapes matches them.
+    QT_TRANSLATE_NOOP("UiText", "%1（%2）"),
+    QT_TRANSLATE_NOOP("UiText", "%1：%2"),
 };
 
 // Texts that reach the views whole (besides the rules' names).
@@ -45,6 +52,7 @@ constexpr std::array kWholeTexts = {
     QT_TRANSLATE_NOOP("UiText", "取消"),
     QT_TRANSLATE_NOOP("UiText", "提示"),
     QT_TRANSLATE_NOOP("UiText", "没有勾选任何项目，请先勾选要清理的垃圾。"),
+    QT_TRANSLATE_NOOP("UiText", "清理位置"),
 };
 
 // The rules' names are data: their translations live in
