@@ -115,6 +115,14 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <source>用法见 quillmoder --help。</source>
         <translation>See quillmoder --help for the usage.</translation>
     </message>
+    <message>
+        <source>列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。</source>
+        <translation>List the places found, one a line: kind, name, path and user name, separated by tabs.</translation>
+    </message>
+    <message>
+        <source>--list-places 不和 --scan 或 --clean 一起用。</source>
+        <translation>--list-places does not go with --scan or --clean.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -152,7 +160,7 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
     </message>
     <message>
         <source>清理项</source>
-        <translation>Clean</translation>
+        <translation>Junk types</translation>
     </message>
     <message>
         <source>开始搜寻</source>
