@@ -1,71 +1,209 @@
 #include "clean/clean_pass.h"
 
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+#include <vector>
+
 #include "clean/path_guard.h"
-#include "platform/text.h"
 #include "scan/sizes.h"
 
 namespace qm {
 
-int64_t CleanItem(Platform& platform, const std::string& path, const StopCheck& stop) {
-  auto stopped = [&stop] { return stop && stop(); };
+namespace {
 
-  if (text::Find(path, kRecycleBinMarker) != -1) {
-    int64_t size = FolderSize(platform, path, stop);
-    if (stopped()) return 0;
-    // Counted only when the recycle bin reports that all of it went.
-    return platform.EmptyRecycleBin(stop) ? size : 0;
+// How often the progress reaches the window: well above four times a second.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
+// A shown row is cleaned when ticked. A row removed for measuring 0 bytes
+// gives its items too, except a recycle-bin row: nobody saw that bin.
+bool Selected(const ResultRow& row) { return row.Shown ? row.Ticked : !row.RecycleBin; }
+
+EmptyRules RulesFor(const ResultRow& row) {
+  if (row.RecycleBin) return {.keepDotNames = false, .keepReadOnly = false};
+  // Nothing that holds bytes hides behind a row nobody saw.
+  return {.keepFilesWithBytes = !row.Shown};
+}
+
+// What is left of an item: a file's size, or a folder's.
+int64_t BytesOf(Platform& platform, const std::string& path) {
+  int64_t size = FileSize(platform, path);
+  return size == 0 && IsExistingDirectory(platform, path) ? FolderSize(platform, path) : size;
+}
+
+// The progress bar and the running label, updated at most every
+// kProgressInterval unless forced. The window never makes the pass wait.
+class ProgressReport {
+ public:
+  ProgressReport(ResultsView& view, int64_t selected)
+      : view_(view), total_(std::max<int64_t>(selected, 1)) {}
+
+  void Show(int64_t removed, bool force = false) {
+    auto now = std::chrono::steady_clock::now();
+    if (!force && now - last_ < kProgressInterval) return;
+    last_ = now;
+    view_.SetProgress(std::min(removed, total_), total_);
+    view_.SetStatus("正在清理... 已清理 " + MegabytesText(removed) + " MB");
+  }
+  // The bar at the end: full when nothing stayed.
+  void Finish(int64_t removed, bool full) {
+    view_.SetProgress(full ? total_ : std::min(removed, total_), total_);
   }
 
+ private:
+  ResultsView& view_;
+  int64_t total_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// A row after the clean: the items that stayed and the first reason met.
+struct RowOutcome {
+  std::vector<std::string> itemsLeft;
+  StayReason reason = StayReason::kNone;
+};
+
+// Holds the platform's listings for the whole clean, also when it stops early.
+class HeldListings {
+ public:
+  explicit HeldListings(Platform& platform) : platform_(platform) { platform_.HoldListings(true); }
+  ~HeldListings() { platform_.HoldListings(false); }
+
+ private:
+  Platform& platform_;
+};
+
+// Shows the outcome in the list and keeps AppState equal to it: cleaned rows
+// and hidden rows leave; rows with items left stay unticked with what remains.
+// Returns how many items stayed in the rows still listed.
+size_t ApplyOutcomes(AppState& state, Platform& platform, ResultsView& view,
+                     const std::vector<RowOutcome>& outcomes) {
+  std::vector<std::string> items;
+  std::vector<ResultRow> rows;
+  size_t itemsLeft = 0;
+  int listed = 0;  // the row's index in the list as it is now
+  for (size_t i = 0; i < state.ResultRows.size(); ++i) {
+    ResultRow row = state.ResultRows[i];
+    if (!row.Shown) continue;
+    const size_t first = items.size();
+    if (!Selected(row)) {
+      for (size_t item = row.FirstItem; item < row.FirstItem + row.ItemCount; ++item) {
+        items.push_back(state.FoundItems[item]);
+      }
+    } else if (outcomes[i].itemsLeft.empty()) {
+      view.DeleteRow(listed);
+      continue;
+    } else {
+      row.Bytes = 0;
+      for (const std::string& item : outcomes[i].itemsLeft) {
+        items.push_back(item);
+        row.Bytes = AddBytes(row.Bytes, BytesOf(platform, item));
+      }
+      row.Ticked = false;
+      itemsLeft += outcomes[i].itemsLeft.size();
+      view.SetCell(listed, kColumnSize, KilobytesText(row.Bytes) + " KB");
+      view.SetRowReason(listed, ReasonText(outcomes[i].reason));
+      view.SetRowTicked(listed, false);
+    }
+    row.FirstItem = first;
+    row.ItemCount = items.size() - first;
+    rows.push_back(std::move(row));
+    ++listed;
+  }
+  state.FoundItems = std::move(items);
+  state.ResultRows = std::move(rows);
+  return itemsLeft;
+}
+
+}  // namespace
+
+Removal CleanItem(Platform& platform, const std::string& path, const EmptyRules& rules,
+                  const RemovalProgress& progress, const StopCheck& stop) {
   // One look-up measures a file: -1 for a vanished item (a path listed twice,
   // or one inside a folder already emptied), 0 for anything but a file with
   // content. Only a 0 needs a second look, to tell a folder from an empty file
   // or a link.
+  Removal removal;
   int64_t size = platform.FileSize(path);
-  if (size < 0) return 0;
+  if (size < 0) return removal;
   if (size == 0 && IsExistingDirectory(platform, path)) {
-    int64_t folderSize = FolderSize(platform, path, stop);
-    if (stopped()) return 0;
-    return EmptyDirectory(platform, path, stop) ? folderSize : 0;
+    return EmptyDirectory(platform, path, rules, progress, stop);
   }
-  return RemoveFile(platform, path) ? size : 0;
+  if (rules.keepFilesWithBytes && size > 0) {
+    removal.reason = StayReason::kOther;
+  } else if (RemoveFile(platform, path, &removal.reason)) {
+    removal.bytesRemoved = size;
+  }
+  return removal;
 }
-
-namespace {
-
-bool Selected(const ResultRow& row) { return row.Ticked || !row.Shown; }
-
-}  // namespace
 
 CleanSelection SelectedForClean(const AppState& state) {
   CleanSelection selection;
   for (const ResultRow& row : state.ResultRows) {
     if (!Selected(row)) continue;
     selection.items += row.ItemCount;
-    selection.bytes += row.Bytes;
+    selection.bytes = AddBytes(selection.bytes, row.Bytes);
     selection.recycleBin = selection.recycleBin || (row.RecycleBin && row.ItemCount > 0);
   }
   return selection;
 }
 
+std::string ReasonText(StayReason reason) {
+  switch (reason) {
+    case StayReason::kNone:
+      return "";
+    case StayReason::kReadOnly:
+      return "只读";
+    case StayReason::kNoPermission:
+      return "无权限";
+    case StayReason::kInUse:
+      return "正在使用";
+    case StayReason::kMounted:
+      return "已挂载";
+    case StayReason::kOther:
+      break;
+  }
+  return "其他";
+}
+
 void CleanPass(AppState& state, Platform& platform, ResultsView& view) {
   view.EnableCleanButton(false);
   const StopCheck stop = [&view] { return view.StopRequested(); };
+  ProgressReport report(view, SelectedForClean(state).bytes);
+  HeldListings held(platform);
   int64_t cleanedBytes = 0;
-  int cleaned = 0;
-  for (const ResultRow& row : state.ResultRows) {
+  report.Show(0, true);
+
+  std::vector<RowOutcome> outcomes(state.ResultRows.size());
+  for (size_t i = 0; i < state.ResultRows.size(); ++i) {
+    const ResultRow& row = state.ResultRows[i];
     if (!Selected(row)) continue;
-    for (size_t i = row.FirstItem; i < row.FirstItem + row.ItemCount && i < state.FoundItems.size(); ++i) {
-      cleanedBytes += CleanItem(platform, state.FoundItems[i], stop);
-      if (view.StopRequested()) return;
-      if (++cleaned % 5 == 0) {
-        view.SetStatus("垃圾清理中...  目前成功清理 " + MegabytesText(cleanedBytes) + " MB垃圾");
+    const EmptyRules rules = RulesFor(row);
+    // A path the row lists twice is cleaned once.
+    std::unordered_set<std::string> seen;
+    const size_t end = std::min(row.FirstItem + row.ItemCount, state.FoundItems.size());
+    for (size_t item = row.FirstItem; item < end; ++item) {
+      const std::string& path = state.FoundItems[item];
+      if (!seen.insert(path).second) continue;
+      const int64_t before = cleanedBytes;
+      Removal removal = CleanItem(
+          platform, path, rules,
+          [&report, before](int64_t inside) { report.Show(AddBytes(before, inside)); }, stop);
+      cleanedBytes = AddBytes(cleanedBytes, removal.bytesRemoved);
+      if (removal.stopped || view.StopRequested()) return;
+      report.Show(cleanedBytes);
+      if (removal.reason != StayReason::kNone) {
+        RowOutcome& outcome = outcomes[i];
+        if (outcome.itemsLeft.empty()) outcome.reason = removal.reason;
+        outcome.itemsLeft.push_back(path);
       }
     }
   }
-  view.SetStatus("清理完成！  成功清理 " + MegabytesText(cleanedBytes) + " MB垃圾");
-  state.FoundItems.clear();
-  state.ResultRows.clear();
-  view.DeleteAllRows();
+
+  const size_t itemsLeft = ApplyOutcomes(state, platform, view, outcomes);
+  report.Finish(cleanedBytes, itemsLeft == 0);
+  std::string done = "清理完成！  成功清理 " + MegabytesText(cleanedBytes) + " MB垃圾";
+  if (itemsLeft > 0) done += "，" + std::to_string(itemsLeft) + " 项未能清理";
+  view.SetStatus(done);
   view.EnableCleanButton(true);
 }
 

@@ -1,7 +1,8 @@
-// The clean pass: the body of a clean thread. It removes every item the scan
-// registered in AppState::FoundItems, counts the bytes it actually freed,
-// reports progress and the total on the status label, then empties the found
-// items and the result list.
+// The clean pass: the body of a clean thread. It removes the items of the
+// ticked rows (and the items of rows removed for measuring 0 bytes, as far as
+// they still hold nothing), reports the bytes that really went on the progress
+// bar and the status label, and then leaves in the list exactly the rows whose
+// items did not all go, each with what remains and why.
 #pragma once
 
 #include <cstdint>
@@ -13,20 +14,17 @@
 
 namespace qm {
 
-// Any item whose path holds this text (exact bytes) is cleaned by emptying the
-// recycle bin, whatever it names.
-inline constexpr char kRecycleBinMarker[] = "C:\\$RECYCLE.BIN";
-
-// Removes one found item: a path inside the recycle bin by emptying the
-// recycle bin, a folder with EmptyDirectory, anything else as a file. Returns
-// the bytes freed, measured before the removal and counted only when the
-// removal went through completely; 0 when `stop` ended it part way.
-int64_t CleanItem(Platform& platform, const std::string& path, const StopCheck& stop = {});
+// Removes one found item: a folder is emptied in place under `rules`, a file
+// or link is deleted (one holding bytes stays when the rules keep those). A
+// vanished item is nothing to remove: an empty Removal. `progress` hears the
+// running bytes inside a folder.
+Removal CleanItem(Platform& platform, const std::string& path, const EmptyRules& rules = {},
+                  const RemovalProgress& progress = {}, const StopCheck& stop = {});
 
 // What a clean of the ticked rows takes: the items of the ticked rows and of
-// the rows removed for measuring 0 bytes, the bytes the scan measured for them,
-// and whether a recycle-bin folder is among them. The window's question before
-// a clean shows these.
+// the rows removed for measuring 0 bytes (a recycle-bin row only when shown
+// and ticked), the bytes the scan measured for them, and whether a recycle-bin
+// folder is among them. The window's question before a clean shows these.
 struct CleanSelection {
   size_t items = 0;
   int64_t bytes = 0;
@@ -34,11 +32,20 @@ struct CleanSelection {
 };
 CleanSelection SelectedForClean(const AppState& state);
 
-// Disables the clean button, cleans every found item of the selection in order (the status
-// label shows the running total after every fifth), then shows the total,
-// empties FoundItems and the list, and enables the button again. A stop
-// request (the process is ending) ends the pass after the current file or
-// folder entry, leaving the label, the list and FoundItems as they are.
+// The short reason a row shows for items that stayed: "只读", "无权限",
+// "正在使用", "已挂载" or "其他"; empty for kNone.
+std::string ReasonText(StayReason reason);
+
+// Disables the clean button and cleans the selection row by row. From the
+// start and several times a second (even inside one large folder) it shows
+// the bytes removed on the progress bar, out of the bytes selected, and as
+// "正在清理... 已清理 X MB". At the end: fully cleaned rows leave the list; a
+// row whose items did not all go stays, unticked, with the bytes that remain
+// and the reason; unticked rows stay as they are; AppState keeps exactly the
+// rows still listed with the items that stayed. The label gives the total and
+// how many items stayed, and the button is enabled again. A stop request (the
+// process is ending) ends the pass within one file operation, leaving the
+// list and AppState as they were.
 void CleanPass(AppState& state, Platform& platform, ResultsView& view);
 
 }  // namespace qm

@@ -40,14 +40,15 @@ bool IsExistingDirectory(Platform& platform, const std::string& path) {
   return attributes != -1 && (attributes & kAttrDirectory) != 0;
 }
 
-bool RemoveFile(Platform& platform, const std::string& path) { return platform.DeleteFile(path); }
+bool RemoveFile(Platform& platform, const std::string& path, StayReason* reason) {
+  return platform.DeleteFile(path, reason);
+}
 
-bool EmptyDirectory(Platform& platform, const std::string& path, const StopCheck& stop) {
+Removal EmptyDirectory(Platform& platform, const std::string& path, const EmptyRules& rules,
+                       const RemovalProgress& progress, const StopCheck& stop) {
   const std::string folder = WithTrailingBackslash(path);
-  if (!ValidatePath(folder)) return false;
-  bool removed = platform.RemoveFolderTree(folder, stop);
-  CreateDirectoryPath(platform, folder);
-  return removed;
+  if (!ValidatePath(folder)) return {.reason = StayReason::kOther};
+  return platform.EmptyFolder(folder, rules, progress, stop);
 }
 
 bool ValidatePath(const std::string& path) {

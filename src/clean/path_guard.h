@@ -1,8 +1,7 @@
 // The guarded operations the clean pass removes junk with: a directory test, a
 // file deletion, and EmptyDirectory, which refuses anything but an absolute
-// drive path below a drive root, removes the folder with everything in it and
-// creates it again, empty. All removal itself is the platform's; these
-// functions decide what to ask it for.
+// drive path below a drive root and empties the folder in place. All removal
+// itself is the platform's; these functions decide what to ask it for.
 #pragma once
 
 #include <string>
@@ -16,14 +15,16 @@ namespace qm {
 bool IsExistingDirectory(Platform& platform, const std::string& path);
 
 // Deletes the file (or link) at the path; attributes are left as they are, so
-// a read-only file is not deleted. False when nothing was deleted.
-bool RemoveFile(Platform& platform, const std::string& path);
+// a read-only file is not deleted. False when nothing was deleted; `reason`
+// (when given) then says why the entry stayed (kNone: it was not there).
+bool RemoveFile(Platform& platform, const std::string& path, StayReason* reason = nullptr);
 
-// Removes the folder with everything below it except entries whose names
-// begin with ".", then creates the folder again, empty. True when the folder
-// itself was removed; false when the path was refused (nothing on disk is
-// touched then), when anything stayed behind, or when `stop` ended the removal.
-bool EmptyDirectory(Platform& platform, const std::string& path, const StopCheck& stop = {});
+// Empties the folder in place: everything below it goes except what `rules`
+// keep and what cannot be deleted; the folder itself, its mode, owner and
+// extended attributes stay. A refused path (see ValidatePath) touches nothing
+// and gives kOther. `progress` and `stop` are the platform's.
+Removal EmptyDirectory(Platform& platform, const std::string& path, const EmptyRules& rules = {},
+                       const RemovalProgress& progress = {}, const StopCheck& stop = {});
 
 // True when the path may be handed to the removal: it starts with a letter,
 // holds ":\" or ":/", and does not name a drive root in any spelling (doubled

@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,10 +31,43 @@ struct WindowsPath {
 // Windows name can be.
 bool ParseWindowsPath(const std::string& path, WindowsPath* parsed);
 
+// Which folder an open descriptor is, and on which mount it lies.
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint64_t mount = 0;  // the mount ID; 0 where the kernel gives none
+};
+// False when the descriptor cannot be examined.
+bool IdentifyFolder(int fd, FolderId* id);
+// True when `child`, a folder inside `parent`, is a mount point: its mount ID
+// differs from its parent's (which also tells a bind mount of the same file
+// system), or, without mount IDs, its device does.
+bool IsMountPoint(const FolderId& child, const FolderId& parent);
+
+// Folder listings kept while a clean holds them, for the case-insensitive
+// look-up of many names in one large folder. Safe to share between threads.
+class ListingCache {
+ public:
+  void Hold(bool hold);
+  // When held: the first entry (by bytes) of the folder that equals `name`
+  // ignoring letter case, from the folder's listing read at most once.
+  // False when none matches; `*used` is false when the cache is not held and
+  // the caller must read the folder itself.
+  bool Find(int folder, const std::string& name, std::string* stored, bool* used);
+
+ private:
+  std::mutex mutex_;
+  bool held_ = false;
+  // Per folder (device, inode): each upper-cased name and its stored form.
+  std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, std::string>> listings_;
+};
+
 // The name under which `name` is stored in the open folder: `name` itself
 // when it exists, else the first entry (by bytes) that equals it ignoring
-// letter case. Fills `info` (lstat) when given. False when there is none.
-bool LookUpName(int folder, const std::string& name, std::string* stored, struct stat* info);
+// letter case (through `cache` when given and held). Fills `info` (lstat)
+// when given. False when there is none.
+bool LookUpName(int folder, const std::string& name, std::string* stored, struct stat* info,
+                ListingCache* cache = nullptr);
 
 // The root folders of the mapped drives, known by device and inode, so that a
 // drive whose folder lies inside another drive's tree is recognised when a
@@ -39,9 +75,12 @@ bool LookUpName(int folder, const std::string& name, std::string* stored, struct
 class DriveRoots {
  public:
   void Add(const struct stat& info) { ids_.emplace_back(info.st_dev, info.st_ino); }
-  bool Contains(const struct stat& info) const;
+  bool Contains(const struct stat& info) const { return Contains(info.st_dev, info.st_ino); }
+  bool Contains(const FolderId& id) const { return Contains(id.device, id.inode); }
 
  private:
+  bool Contains(dev_t device, ino_t inode) const;
+
   std::vector<std::pair<dev_t, ino_t>> ids_;
 };
 
@@ -68,15 +107,18 @@ class PathResolver {
   const DriveRoots& Roots() const { return rootIds_; }
   // Opens the folder named by the first `depth` parts of the path with
   // O_DIRECTORY and `access` (O_PATH, or O_RDONLY to list it). Invalid when a
-  // part is missing or is not a folder.
+  // part is missing, is not a folder or is a mounted folder.
   UniqueFd OpenFolder(const WindowsPath& path, size_t depth, int access) const;
   // The entry the whole path names. The drive root itself is no entry: false
   // for it, as for a missing path.
   bool FindEntry(const WindowsPath& path, FoundEntry* entry) const;
+  // See Platform::HoldListings.
+  void HoldListings(bool hold) { listings_.Hold(hold); }
 
  private:
   std::map<char, UniqueFd> roots_;
   DriveRoots rootIds_;
+  mutable ListingCache listings_;
 };
 
 }  // namespace qm

@@ -11,7 +11,12 @@
 // link. Names a Windows path cannot hold (`\ / : * ? " < > |`, control
 // characters, invalid UTF-8) are invisible to every service. A folder that is
 // another mapped drive's root is that drive's: the walks below a folder never
-// enter it, as Windows does not enter a volume mounted in a folder.
+// enter it, as Windows does not enter a volume mounted in a folder. The same
+// holds for a mounted folder below a drive root (a mount point, bind mounts of
+// the same file system included): no service enters, lists, measures or empties
+// it, whether a walk reaches it or a path names it; a drive root itself is
+// exempt. The walks keep a bounded number of folders open and use no recursion,
+// so no depth of tree exhausts the stack or the open-file limit.
 //
 // Every failure is a result (false, -1, 0, empty); nothing throws.
 #pragma once
@@ -47,6 +52,43 @@ struct FindEntry {
   std::string name;    // bare name, as stored on disk
   int attributes = 0;  // kAttr* bits
   int64_t size = 0;    // bytes of a regular file; 0 for anything else
+};
+
+// Sizes and totals are 64-bit and saturate at the largest value instead of
+// wrapping. Both arguments are byte counts (never negative).
+inline int64_t AddBytes(int64_t a, int64_t b) {
+  int64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+
+// Why an entry that a removal was asked to take is still there.
+enum class StayReason {
+  kNone,          // nothing stayed
+  kReadOnly,      // a read-only file (kept by the rules) or a read-only file system
+  kNoPermission,  // the system refused: no permission, or an immutable entry
+  kInUse,         // busy: in use by another program
+  kMounted,       // a mounted folder, never entered
+  kOther,         // anything else: a name kept by the rules, a folder swapped meanwhile
+};
+
+// What one removal did.
+struct Removal {
+  int64_t bytesRemoved = 0;               // bytes of the regular files that really went
+  StayReason reason = StayReason::kNone;  // the first reason met; kNone when all went
+  bool stopped = false;                   // the stop check ended it part way
+  bool AllGone() const { return reason == StayReason::kNone && !stopped; }
+};
+
+// Told the running total of a removal's bytesRemoved after each file it
+// deletes. Called on the removing thread; must be cheap (throttle the window
+// updates on the caller's side).
+using RemovalProgress = std::function<void(int64_t bytesRemoved)>;
+
+// What emptying a folder leaves in place besides what it cannot delete.
+struct EmptyRules {
+  bool keepDotNames = true;          // entries whose names begin with "."
+  bool keepReadOnly = true;          // regular files whose owner write bit is clear
+  bool keepFilesWithBytes = false;   // regular files holding at least one byte
 };
 
 // Drive letter (upper case) to the host folder that is that drive's root.
@@ -111,27 +153,46 @@ class Platform {
   // Creates one folder level; false when it exists already or cannot be made.
   virtual bool CreateFolder(const std::string& path) = 0;
   // Deletes one file, or a link as a link. A read-only file and a folder are
-  // refused.
-  virtual bool DeleteFile(const std::string& path) = 0;
+  // refused. On failure `reason` (when given) says why the entry stayed; a
+  // missing entry fails with kNone.
+  virtual bool DeleteFile(const std::string& path, StayReason* reason = nullptr) = 0;
   // Removes the folder with everything below it, passing over what it cannot
   // delete and leaving entries whose names begin with "." and read-only files
-  // in place. Refuses an empty path and a drive root (also another drive's
-  // root reached through this one). True only when the folder itself is gone.
+  // in place. Refuses an empty path, a drive root (also another drive's root
+  // reached through this one) and a mounted folder. True only when the folder
+  // itself is gone.
   virtual bool RemoveFolderTree(const std::string& path, const StopCheck& stop = {}) = 0;
+  // Empties the folder in place: everything below it goes except what `rules`
+  // keep and what cannot be deleted; the folder itself, its mode, owner and
+  // extended attributes stay. Mounted folders below it are passed over
+  // (kMounted). A drive root, a link, a file or another drive's root gives
+  // kOther and a mounted folder kMounted, with nothing touched; a missing path
+  // gives an empty Removal (nothing there to stay). `progress` hears the bytes
+  // removed so far after each file; `stop` is asked between entries.
+  virtual Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+                              const RemovalProgress& progress = {}, const StopCheck& stop = {}) = 0;
   // Reads the whole file into `bytes`. Opens it for reading and writing, so a
   // read-only file fails. False when it cannot be read.
   virtual bool ReadFile(const std::string& path, std::string* bytes) = 0;
 
   // The folder-size service: bytes of all regular files below the folder, links
   // not followed, unreadable subfolders passed over; 0 for a missing path or a
-  // file or another drive's root reached through this one; -1 when the service
-  // is unavailable. A stopped walk gives the bytes counted so far.
+  // file or another drive's root reached through this one, or a mounted
+  // folder; -1 when the service is unavailable. Mounted folders below it count
+  // 0. Saturates at INT64_MAX. A stopped walk gives the bytes counted so far.
   virtual int64_t FolderSize(const std::string& path, const StopCheck& stop = {}) = 0;
-  // Empties every "$RECYCLE.BIN" at the root of each mapped drive (the whole
-  // contents of its per-user subfolders; the subfolders stay, as does anything
-  // lying directly in the bin). True when all of it went; a stopped emptying
-  // reports false.
-  virtual bool EmptyRecycleBin(const StopCheck& stop = {}) = 0;
+  // The per-user folders of the recycle bin on every mapped drive, in drive
+  // order: each subfolder (its name not beginning with ".") of each folder at
+  // a drive root whose name is "$RECYCLE.BIN" ignoring letter case, as a path
+  // with the names as stored ("D:\$Recycle.Bin\S-1-5-21-1001"), sorted like
+  // a search. Links, mounted folders and other drives' roots are passed over.
+  virtual std::vector<std::string> RecycleBinFolders(const StopCheck& stop = {}) = 0;
+  // While held (a clean holds it for its whole run), resolving a name that is
+  // missing in its exact spelling reads each folder at most once and reuses
+  // that listing, so many vanished items of one large folder cost one listing;
+  // names that appear meanwhile in another letter case are not seen then.
+  // Releasing drops the listings.
+  virtual void HoldListings(bool hold) = 0;
 
   // System facts: $WINEUSERNAME when set, else the effective user's login name.
   // A name that cannot stand as one folder in "C:\Users\" (one holding a

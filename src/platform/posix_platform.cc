@@ -55,12 +55,6 @@ bool SplitPattern(const std::string& pattern, std::string* folder, std::string* 
   return names::IsWindowsName(probe);
 }
 
-// A real folder: a link to one is not.
-bool IsFolder(int folder, const char* name) {
-  struct stat info;
-  return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool HasWildcard(const std::string& path) {
   size_t cut = path.find_last_of("\\/");
   return path.find_first_of("*?", cut == std::string::npos ? 0 : cut) != std::string::npos;
@@ -145,28 +139,58 @@ bool PosixPlatform::CreateFolder(const std::string& path) {
   return mkdirat(parent.get(), parsed.parts.back().c_str(), 0777) == 0;
 }
 
-bool PosixPlatform::DeleteFile(const std::string& path) {
+bool PosixPlatform::DeleteFile(const std::string& path, StayReason* reason) {
+  StayReason scratch;
+  StayReason& why = reason ? *reason : scratch;
+  why = StayReason::kNone;
   WindowsPath parsed;
   FoundEntry entry;
   if (!ParseWindowsPath(path, &parsed) || !resolver_.FindEntry(parsed, &entry)) return false;
-  if (S_ISDIR(entry.info.st_mode) || IsReadOnlyFile(entry.info)) return false;
+  if (S_ISDIR(entry.info.st_mode) || IsReadOnlyFile(entry.info)) {
+    why = S_ISDIR(entry.info.st_mode) ? StayReason::kOther : StayReason::kReadOnly;
+    return false;
+  }
   // Flag 0 never removes a folder, even one swapped in since the look-up.
-  return unlinkat(entry.folder.get(), entry.name.c_str(), 0) == 0;
+  if (unlinkat(entry.folder.get(), entry.name.c_str(), 0) == 0) return true;
+  if (errno != ENOENT) why = ReasonOf(errno);
+  return false;
+}
+
+UniqueFd PosixPlatform::OpenFolderToWalk(const std::string& path, StayReason* reason,
+                                         FoundEntry* entry) {
+  WindowsPath parsed;
+  *reason = StayReason::kOther;  // no path, a drive root, a file or a link
+  if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return {};
+  // Whatever stands there now is looked at: a link named "C:\a\" stays a link.
+  parsed.endsWithSeparator = false;
+  if (!resolver_.FindEntry(parsed, entry)) {
+    *reason = StayReason::kNone;
+    return {};
+  }
+  FolderId parent;
+  if (!S_ISDIR(entry->info.st_mode) || !IdentifyFolder(entry->folder.get(), &parent)) return {};
+  // Refused, too, when it is mounted or another drive's root reached through this one.
+  return OpenSubfolder(entry->folder.get(), parent, entry->name.c_str(), resolver_.Roots(), reason);
 }
 
 bool PosixPlatform::RemoveFolderTree(const std::string& path, const StopCheck& stop) {
-  WindowsPath parsed;
+  StayReason reason;
   FoundEntry entry;
-  if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return false;
-  if (!resolver_.FindEntry(parsed, &entry) || !S_ISDIR(entry.info.st_mode)) return false;
-  // Refused, too, when it is another drive's root reached through this one.
-  UniqueFd folder = OpenSubfolder(entry.folder.get(), entry.name.c_str(), resolver_.Roots());
+  UniqueFd folder = OpenFolderToWalk(path, &reason, &entry);
   if (!folder.valid() ||
-      RemoveContents(std::move(folder), RemovalRules{}, resolver_.Roots(), stop) !=
-          RemovalResult::kAllGone) {
+      !RemoveContents(std::move(folder), EmptyRules{}, resolver_.Roots(), {}, stop).AllGone()) {
     return false;
   }
   return unlinkat(entry.folder.get(), entry.name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+Removal PosixPlatform::EmptyFolder(const std::string& path, const EmptyRules& rules,
+                                   const RemovalProgress& progress, const StopCheck& stop) {
+  Removal refused;
+  FoundEntry entry;
+  UniqueFd folder = OpenFolderToWalk(path, &refused.reason, &entry);
+  if (!folder.valid()) return refused;
+  return RemoveContents(std::move(folder), rules, resolver_.Roots(), progress, stop);
 }
 
 bool PosixPlatform::ReadFile(const std::string& path, std::string* bytes) {
@@ -195,6 +219,7 @@ bool PosixPlatform::ReadFile(const std::string& path, std::string* bytes) {
 int64_t PosixPlatform::FolderSize(const std::string& path, const StopCheck& stop) {
   WindowsPath parsed;
   if (!ParseWindowsPath(path, &parsed)) return 0;
+  // A mounted folder on the way or at the end is refused here.
   UniqueFd folder = resolver_.OpenFolder(parsed, parsed.parts.size(), O_RDONLY);
   struct stat info;
   if (!folder.valid() || fstat(folder.get(), &info) != 0) return 0;
@@ -203,46 +228,37 @@ int64_t PosixPlatform::FolderSize(const std::string& path, const StopCheck& stop
   return SumFolder(std::move(folder), resolver_.Roots(), stop);
 }
 
-bool PosixPlatform::EmptyRecycleBinOf(char drive, const StopCheck& stop) {
+void PosixPlatform::AddRecycleBinFolders(char drive, const StopCheck& stop,
+                                         std::vector<std::string>* folders) {
   WindowsPath rootPath;
   rootPath.drive = drive;
-  FolderReader root(resolver_.OpenFolder(rootPath, 0, O_RDONLY));
-  if (!root.valid()) return false;
-  bool allGone = true;
-  while (const dirent* entry = root.Next()) {
-    const char* name = entry->d_name;
-    if (!names::EqualIgnoringCase(name, "$RECYCLE.BIN") || !IsFolder(root.fd(), name)) continue;
-    FolderReader bin(OpenSubfolder(root.fd(), name, resolver_.Roots()));
-    if (!bin.valid()) {
-      allGone = false;  // a bin we cannot read, or another drive's root
-      continue;
-    }
-    // Only the per-user folders are emptied; they stay, as does anything
-    // else lying directly in the bin.
-    while (const dirent* user = bin.Next()) {
-      if (!names::IsWindowsName(user->d_name)) {
-        allGone = false;
-        continue;
-      }
-      if (!IsFolder(bin.fd(), user->d_name)) continue;
-      RemovalRules everything{false, false};
-      UniqueFd userFolder = OpenSubfolder(bin.fd(), user->d_name, resolver_.Roots());
-      RemovalResult result =
-          RemoveContents(std::move(userFolder), everything, resolver_.Roots(), stop);
-      if (result == RemovalResult::kStopped) return false;
-      if (result != RemovalResult::kAllGone) allGone = false;
+  UniqueFd rootFd = resolver_.OpenFolder(rootPath, 0, O_RDONLY);
+  FolderId rootId;
+  if (!rootFd.valid() || !IdentifyFolder(rootFd.get(), &rootId)) return;
+  FolderReader root(std::move(rootFd));
+  std::vector<std::string> found;
+  while (const dirent* bin = root.Next()) {
+    if (stop && stop()) return;
+    if (!names::EqualIgnoringCase(bin->d_name, "$RECYCLE.BIN")) continue;
+    FolderId binId;
+    UniqueFd binFd = OpenSubfolder(root.fd(), rootId, bin->d_name, resolver_.Roots());
+    if (!binFd.valid() || !IdentifyFolder(binFd.get(), &binId)) continue;
+    FolderReader users(std::move(binFd));
+    while (const dirent* user = users.Next()) {
+      const char* name = user->d_name;
+      if (name[0] == '.' || !names::IsWindowsName(name)) continue;
+      if (!OpenSubfolder(users.fd(), binId, name, resolver_.Roots()).valid()) continue;
+      found.push_back(std::string(1, drive) + ":\\" + bin->d_name + "\\" + name);
     }
   }
-  return allGone;
+  std::sort(found.begin(), found.end(), names::LessIgnoringCase);
+  folders->insert(folders->end(), found.begin(), found.end());
 }
 
-bool PosixPlatform::EmptyRecycleBin(const StopCheck& stop) {
-  bool allGone = true;
-  for (char drive : resolver_.Drives()) {
-    if (!EmptyRecycleBinOf(drive, stop)) allGone = false;
-    if (stop && stop()) return false;
-  }
-  return allGone;
+std::vector<std::string> PosixPlatform::RecycleBinFolders(const StopCheck& stop) {
+  std::vector<std::string> folders;
+  for (char drive : resolver_.Drives()) AddRecycleBinFolders(drive, stop, &folders);
+  return folders;
 }
 
 std::string PosixPlatform::UserName() {

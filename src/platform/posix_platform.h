@@ -19,11 +19,14 @@ class PosixPlatform : public Platform {
   int64_t FileSize(const std::string& path) override;
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
   bool CreateFolder(const std::string& path) override;
-  bool DeleteFile(const std::string& path) override;
+  bool DeleteFile(const std::string& path, StayReason* reason) override;
   bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override;
+  Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+                      const RemovalProgress& progress, const StopCheck& stop) override;
   bool ReadFile(const std::string& path, std::string* bytes) override;
   int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
-  bool EmptyRecycleBin(const StopCheck& stop) override;
+  std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
+  void HoldListings(bool hold) override { resolver_.HoldListings(hold); }
   std::string UserName() override;
   std::string WindowsDirectory() override;
   std::string SystemDirectory() override;
@@ -31,7 +34,11 @@ class PosixPlatform : public Platform {
  private:
   // The status of the entry the path names, the drive root included.
   bool StatPath(const WindowsPath& parsed, struct stat* info);
-  bool EmptyRecycleBinOf(char drive, const StopCheck& stop);
+  // Opens the folder the path names below its drive root for reading, to
+  // walk it; `reason` says why not (kNone: it is missing).
+  UniqueFd OpenFolderToWalk(const std::string& path, StayReason* reason, FoundEntry* entry);
+  // The per-user folders of the bins at one drive's root.
+  void AddRecycleBinFolders(char drive, const StopCheck& stop, std::vector<std::string>* folders);
 
   PathResolver resolver_;
   const std::string userName_;

@@ -79,10 +79,10 @@ int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::st
       RegisterFoundItem(scan.state, searched, entry.name);
       if (folders) {
         const std::string path = searched + entry.name;
-        total += FolderSize(scan.platform, path, scan.StopCheckForWalks());
+        total = AddBytes(total, FolderSize(scan.platform, path, scan.StopCheckForWalks()));
         matchedFolders.insert(path);
       } else {
-        total += entry.size;  // what FileSize would say, without a second look-up
+        total = AddBytes(total, entry.size);  // what FileSize would say, without a second look-up
       }
       if (scan.Stopped()) return total;
     }
@@ -96,7 +96,7 @@ int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::st
       const std::string path = base + subfolder.name;
       int64_t below = MatchEntries(scan, path, pattern, folders, false);
       // A matched folder was measured whole: what lies inside is counted already.
-      if (!matchedFolders.contains(path)) total += below;
+      if (!matchedFolders.contains(path)) total = AddBytes(total, below);
     }
     if (scan.Stopped()) break;
   }
@@ -137,23 +137,23 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
     MatchRule match = ParseMatchRule(piece);
     switch (match.kind) {
       case MatchKind::kFolders:
-        rowTotal += MatchFolders(scan, path, match.pattern, false);
+        rowTotal = AddBytes(rowTotal, MatchFolders(scan, path, match.pattern, false));
         break;
       case MatchKind::kFoldersOneLevelDown:
-        rowTotal += MatchFolders(scan, path, match.pattern, true);
+        rowTotal = AddBytes(rowTotal, MatchFolders(scan, path, match.pattern, true));
         break;
       case MatchKind::kFiles:
-        rowTotal += MatchFiles(scan, path, match.pattern, false);
+        rowTotal = AddBytes(rowTotal, MatchFiles(scan, path, match.pattern, false));
         break;
       case MatchKind::kFilesOneLevelDown:
-        rowTotal += MatchFiles(scan, path, match.pattern, true);
+        rowTotal = AddBytes(rowTotal, MatchFiles(scan, path, match.pattern, true));
         break;
       case MatchKind::kPlain:
         // On a folder path ending in "\" the text names files in it, exactly
         // as the same text followed by "<SFIL>". Otherwise the earlier rules'
         // bytes give way to the folder's size (their items stay registered).
         if (text::Right(path, 1) == "\\") {
-          rowTotal += MatchFiles(scan, path, match.pattern, false);
+          rowTotal = AddBytes(rowTotal, MatchFiles(scan, path, match.pattern, false));
         } else {
           rowTotal = MatchWholePath(scan, path, match.pattern);
         }
@@ -172,7 +172,7 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
                                    .Shown = rowTotal != 0,
                                    .Ticked = rule.Defaylt == 1,
                                    .RecycleBin = scan.recycleBinRule});
-  scan.state.ScanTotalBytes += rowTotal;
+  scan.state.ScanTotalBytes = AddBytes(scan.state.ScanTotalBytes, rowTotal);
   view.SetStatus("正在扫描垃圾中...  目前发现 " + MegabytesText(scan.state.ScanTotalBytes) +
                  " MB垃圾");
 }

@@ -55,8 +55,9 @@ std::string ExpandPath(const SystemInfo& info, Platform& platform, const std::st
     result = text::Replace(result, "<SYSTEM>", info.SystemDirectory);
   }
   if (Contains(pathTemplate, "<RECYCLEBIN>")) {
+    // The per-user folders of every drive's bin, each its own path.
     result = text::Replace(result, "<RECYCLEBIN>", "C:\\$RECYCLE.BIN\\");
-    ListSubfolders(platform, result, foundFolders, stop);
+    foundFolders = platform.RecycleBinFolders(stop);
     if (!foundFolders.empty()) result = JoinTexts(foundFolders, "|");
   }
   if (Contains(pathTemplate, "<FIREFOX^1>")) {

@@ -46,10 +46,12 @@ void ScanPass(AppState& state, Platform& platform, ResultsView& view, const std:
     return;
   }
   ScanContext scan(state, platform, view);
+  view.SetProgress(0, 0);  // busy until the total is known
   for (int category = kSystemJunk; category <= kOtherJunk; ++category) {
     if (state.CategoryFlags[category] != 1) continue;
     if (!ScanCategory(scan, category)) return;
   }
+  view.SetProgress(0, -1);
   view.SetStatus("扫描完成！  共发现 " + MegabytesText(state.ScanTotalBytes) + " MB垃圾");
   view.EnableCleanButton(true);
 }

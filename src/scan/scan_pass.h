@@ -2,7 +2,8 @@
 // calling thread, walks the rule records of the ticked categories in category
 // order (a category scans when the rules give it groups), expands each
 // record's path and evaluates the record once per path, then shows the grand
-// total and enables the clean button.
+// total and enables the clean button. The progress bar is busy while it scans
+// and idle after.
 #pragma once
 
 #include <string>

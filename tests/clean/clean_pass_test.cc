@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,26 +17,64 @@ namespace qm::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
 
-std::string Progress(const std::string& megabytes) {
-  return "垃圾清理中...  目前成功清理 " + megabytes + " MB垃圾";
+std::string Final(const std::string& megabytes, int itemsLeft = 0) {
+  std::string text = "status 清理完成！  成功清理 " + megabytes + " MB垃圾";
+  if (itemsLeft > 0) text += "，" + std::to_string(itemsLeft) + " 项未能清理";
+  return text;
 }
-std::string Final(const std::string& megabytes) {
-  return "清理完成！  成功清理 " + megabytes + " MB垃圾";
+
+bool IsRunningReport(const std::string& call) {
+  return call.starts_with("progress ") || call.starts_with("status 正在清理... ");
 }
 
 class CleanPassTest : public CleanFixture {
  protected:
-  // Runs the pass over `items`, all in one ticked row; returns the calls the view recorded.
-  std::vector<std::string> Clean(const std::vector<std::string>& items, Platform* platform = nullptr) {
-    state_.FoundItems = items;
-    state_.ResultRows = {{.Type = "垃圾", .FirstItem = 0, .ItemCount = items.size()}};
-    CleanPass(state_, platform ? *platform : *platform_, view_);
-    return view_.Calls();
+  // One shown row per item list, ticked unless said otherwise.
+  struct Row {
+    Texts items;
+    int64_t bytes = 0;
+    bool shown = true;
+    bool ticked = true;
+    bool recycleBin = false;
+  };
+  void SetRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      state_.ResultRows.push_back({.Type = "垃圾",
+                                   .Path = row.items.empty() ? "" : row.items.front(),
+                                   .Bytes = row.bytes,
+                                   .FirstItem = state_.FoundItems.size(),
+                                   .ItemCount = row.items.size(),
+                                   .Shown = row.shown,
+                                   .Ticked = row.ticked,
+                                   .RecycleBin = row.recycleBin});
+      state_.FoundItems.insert(state_.FoundItems.end(), row.items.begin(), row.items.end());
+    }
   }
-  // The calls of a pass that ran to its end with the total `megabytes`.
-  static std::vector<std::string> Finished(const std::string& megabytes) {
-    return {"button 0", "status " + Final(megabytes), "clear", "button 1"};
+  // Runs the pass over `items`, all in one ticked row; returns what it did
+  // besides the running progress reports.
+  Texts Clean(const Texts& items, Platform* platform = nullptr) {
+    SetRows({{items}});
+    return Run(platform);
+  }
+  Texts Run(Platform* platform = nullptr) {
+    CleanPass(state_, platform ? *platform : *platform_, view_);
+    Texts outcome;
+    for (const std::string& call : view_.Calls()) {
+      if (!IsRunningReport(call)) outcome.push_back(call);
+    }
+    return outcome;
+  }
+  // The calls of a pass that cleaned its one row completely.
+  static Texts Finished(const std::string& megabytes) {
+    return {"button 0", "delete 0", Final(megabytes), "button 1"};
+  }
+  // The calls of a pass whose one row kept items.
+  static Texts Kept(const std::string& megabytes, const std::string& rowSize,
+                    const std::string& reason, int itemsLeft) {
+    return {"button 0", "cell 0 1 " + rowSize + " KB", "reason 0 " + reason, "tick 0 0",
+            Final(megabytes, itemsLeft), "button 1"};
   }
   std::string Item(const std::string& name) const { return std::string(kTemp) + "\\" + name; }
 
@@ -42,27 +82,60 @@ class CleanPassTest : public CleanFixture {
   RecordingView view_;
 };
 
-TEST_F(CleanPassTest, EmptyListGivesTheFinalTextAtOnce) {
+TEST_F(CleanPassTest, EmptyRowIsCleanedAtOnce) {
   EXPECT_EQ(Clean({}), Finished("0"));
+  EXPECT_TRUE(state_.ResultRows.empty());
 }
 
-TEST_F(CleanPassTest, ProgressAfterEveryFifthItemThenTheTotal) {
-  std::vector<std::string> items;
+TEST_F(CleanPassTest, ProgressStartsAtOnceRisesAndEndsFull) {
+  Texts items;
   for (int i = 1; i <= 12; ++i) {
     items.push_back(Item("f" + std::to_string(i) + ".tmp"));
     prefix_.FileOfSize(items.back(), kMiB);
   }
-  const std::vector<std::string> expected = {
-      "button 0",
-      "status 垃圾清理中...  目前成功清理 5 MB垃圾",
-      "status 垃圾清理中...  目前成功清理 10 MB垃圾",
-      "status 清理完成！  成功清理 12 MB垃圾",
-      "clear",
-      "button 1",
-  };
-  EXPECT_EQ(Clean(items), expected);
-  EXPECT_TRUE(state_.FoundItems.empty());
+  SetRows({{items, 12 * kMiB}});
+  EXPECT_EQ(Run(), Finished("12"));
+  const Texts calls = view_.Calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[1], "progress 0 " + std::to_string(12 * kMiB));
+  EXPECT_EQ(calls[2], "status 正在清理... 已清理 0 MB");
+  int64_t last = 0;
+  for (const std::string& call : calls) {
+    if (!call.starts_with("progress ")) continue;
+    int64_t done = std::stoll(call.substr(9));
+    EXPECT_GE(done, last) << call;
+    last = done;
+  }
+  EXPECT_EQ(last, 12 * kMiB);
   EXPECT_TRUE(prefix_.IsEmptyFolder(kTemp));
+}
+
+// The platform empties one huge folder slowly: the pass reports several
+// times a second from inside it, without waiting for the folder's end.
+class SlowEmptying : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  Removal EmptyFolder(const std::string&, const EmptyRules&, const RemovalProgress& progress,
+                      const StopCheck&) override {
+    for (int64_t step = 1; step <= 3; ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      progress(step * 1000);
+    }
+    return {.bytesRemoved = 3000};
+  }
+};
+
+TEST_F(CleanPassTest, ProgressComesFromInsideOneLargeFolder) {
+  prefix_.Folder(Item("huge"));
+  SlowEmptying slow(*platform_);
+  SetRows({{{Item("huge")}, 3000}});
+  Run(&slow);
+  Texts progress;
+  for (const std::string& call : view_.Calls()) {
+    if (call.starts_with("progress ")) progress.push_back(call);
+  }
+  EXPECT_EQ(progress, (Texts{"progress 0 3000", "progress 1000 3000", "progress 2000 3000",
+                             "progress 3000 3000", "progress 3000 3000"}));
 }
 
 TEST_F(CleanPassTest, PathListedTwiceCountsOnce) {
@@ -71,25 +144,29 @@ TEST_F(CleanPassTest, PathListedTwiceCountsOnce) {
   prefix_.FileOfSize(Item("cache\\sub\\c.tmp"), kMiB);
   // The folder's inner item is registered too, as a search one level down does.
   EXPECT_EQ(Clean({Item("a.tmp"), Item("cache"), Item("a.tmp"), Item("cache\\b.tmp"), Item("cache")}),
-            (std::vector<std::string>{"button 0", "status " + Progress("3"), "status " + Final("3"),
-                                      "clear", "button 1"}));
-  EXPECT_TRUE(prefix_.IsEmptyFolder(Item("cache"))) << "a removed folder ends existing and empty";
+            Finished("3"));
+  EXPECT_TRUE(prefix_.IsEmptyFolder(Item("cache"))) << "a cleaned folder stays, empty";
   EXPECT_FALSE(prefix_.Exists(Item("a.tmp")));
 }
 
-TEST_F(CleanPassTest, FolderWithForwardSlashesIsRemovedAndCounted) {
-  prefix_.FileOfSize(Item("fwd\\a.tmp"), kMiB);
-  EXPECT_EQ(Clean({"C:/Users/alice/AppData/Local/Temp/fwd"}), Finished("1"));
-  EXPECT_FALSE(prefix_.Exists(Item("fwd")));
+TEST_F(CleanPassTest, FoundFolderIsEmptiedInPlaceKeepingItsMode) {
+  prefix_.FileOfSize(Item("private\\a.tmp"), kMiB);
+  prefix_.FileOfSize(Item("fwd\\b.tmp"), kMiB);
+  prefix_.Chmod(Item("private"), 0700);
+  EXPECT_EQ(Clean({Item("private"), "C:/Users/alice/AppData/Local/Temp/fwd"}), Finished("2"));
+  EXPECT_TRUE(prefix_.IsEmptyFolder(Item("private")));
+  EXPECT_TRUE(prefix_.IsEmptyFolder(Item("fwd")));
+  EXPECT_EQ(fs::status(Host(Item("private"))).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(CleanPassTest, DriveRootsAreRefusedAndNothingIsDeleted) {
   prefix_.FileOfSize(Item("a.tmp"), kMiB);
   prefix_.FileOfSize("C:\\pagefile.sys", kMiB);
   const std::string drive = Snapshot(Host("C:\\"));
-  EXPECT_EQ(Clean({"C:", "C:\\", "c:\\", "C:/", "C:\\\\", "C://", "C:\\/"}),
-            (std::vector<std::string>{"button 0", "status " + Progress("0"), "status " + Final("0"),
-                                      "clear", "button 1"}));
+  const Texts calls = Clean({"C:", "C:\\", "c:\\", "C:/", "C:\\\\", "C://", "C:\\/"});
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[2], "reason 0 其他");
+  EXPECT_EQ(calls[4], Final("0", 7));
   EXPECT_EQ(Snapshot(Host("C:\\")), drive);
 }
 
@@ -104,8 +181,8 @@ TEST_F(CleanPassTest, LinkInsideAJunkFolderGoesAndItsTargetStays) {
 TEST_F(CleanPassTest, FolderSwappedForALinkAfterTheScanIsNotFollowed) {
   // What the scan registered: files inside two folders, then the folders;
   // since then both folders were swapped for links to the canary.
-  const std::vector<std::string> items = {Item("cache\\photo.jpg"), Item("logs\\keep\\photo.jpg"),
-                                          Item("cache"), Item("logs")};
+  const Texts items = {Item("cache\\photo.jpg"), Item("logs\\keep\\photo.jpg"), Item("cache"),
+                       Item("logs")};
   prefix_.Link(Item("cache"), Host("C:\\Users\\alice\\Desktop"));
   prefix_.Link(Item("logs"), Outside());
   EXPECT_EQ(Clean(items), Finished("0"));
@@ -114,15 +191,15 @@ TEST_F(CleanPassTest, FolderSwappedForALinkAfterTheScanIsNotFollowed) {
   EXPECT_FALSE(prefix_.Exists(Item("logs")));
 }
 
-// Another program swaps the junk folder for a link after the pass measured it.
-class SwapAfterMeasure : public ForwardingPlatform {
+// Another program swaps the junk folder for a link just before it is emptied.
+class SwapBeforeEmptying : public ForwardingPlatform {
  public:
-  SwapAfterMeasure(Platform& real, std::function<void()> swap)
+  SwapBeforeEmptying(Platform& real, std::function<void()> swap)
       : ForwardingPlatform(real), swap_(std::move(swap)) {}
-  int64_t FolderSize(const std::string& path, const StopCheck& stop) override {
-    int64_t size = ForwardingPlatform::FolderSize(path, stop);
+  Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+                      const RemovalProgress& progress, const StopCheck& stop) override {
     if (swap_) std::exchange(swap_, nullptr)();
-    return size;
+    return ForwardingPlatform::EmptyFolder(path, rules, progress, stop);
   }
 
  private:
@@ -131,15 +208,17 @@ class SwapAfterMeasure : public ForwardingPlatform {
 
 TEST_F(CleanPassTest, FolderSwappedForALinkDuringTheCleanIsNotFollowed) {
   prefix_.FileOfSize(Item("cache\\a.tmp"), kMiB);
-  SwapAfterMeasure swapping(*platform_, [this] {
+  SwapBeforeEmptying swapping(*platform_, [this] {
     fs::rename(Host(Item("cache")), Host(Item("moved")));
     prefix_.Link(Item("cache"), Host("C:\\Users\\alice\\Documents"));
   });
-  EXPECT_EQ(Clean({Item("cache")}, &swapping), Finished("0"));
+  EXPECT_EQ(Clean({Item("cache")}, &swapping), Kept("0", "0", "其他", 1));
   EXPECT_TRUE(prefix_.Exists(Item("moved\\a.tmp")));
 }
 
-TEST_F(CleanPassTest, FolderThatKeepsAnEntryIsNotCounted) {
+// What went counts; what stayed keeps its row with the bytes that remain,
+// the first reason met and the tick cleared, and the state keeps exactly it.
+TEST_F(CleanPassTest, RowWhoseItemsDidNotAllGoStaysWithWhatRemainsAndWhy) {
   prefix_.FileOfSize(Item("ro\\a.tmp"), kMiB);
   prefix_.FileOfSize(Item("ro\\locked.dat"), kMiB);
   prefix_.Chmod(Item("ro\\locked.dat"), 0444);
@@ -147,44 +226,114 @@ TEST_F(CleanPassTest, FolderThatKeepsAnEntryIsNotCounted) {
   prefix_.FileOfSize(Item("dot\\.lock"), kMiB);
   prefix_.FileOfSize(Item("locked.tmp"), kMiB);
   prefix_.Chmod(Item("locked.tmp"), 0444);
+  prefix_.FileOfSize(Item("gone.tmp"), kMiB);
 
-  EXPECT_EQ(Clean({Item("ro"), Item("dot"), Item("locked.tmp")}), Finished("0"));
+  EXPECT_EQ(Clean({Item("ro"), Item("dot"), Item("locked.tmp"), Item("gone.tmp")}),
+            Kept("3", "3072", "只读", 3));
   EXPECT_TRUE(prefix_.Exists(Item("ro\\locked.dat")));
   EXPECT_TRUE(prefix_.Exists(Item("dot\\.lock")));
   EXPECT_TRUE(prefix_.Exists(Item("locked.tmp")));
   EXPECT_FALSE(prefix_.Exists(Item("ro\\a.tmp")));
   EXPECT_FALSE(prefix_.Exists(Item("dot\\a.tmp")));
+  ASSERT_EQ(state_.ResultRows.size(), 1u);
+  EXPECT_EQ(state_.ResultRows[0].Bytes, 3 * kMiB);
+  EXPECT_FALSE(state_.ResultRows[0].Ticked);
+  EXPECT_EQ(state_.FoundItems, (Texts{Item("ro"), Item("dot"), Item("locked.tmp")}));
+}
+
+// Unticked rows stay as they are, on disk and in the list; a second clean of
+// what is left works on the rows still listed.
+TEST_F(CleanPassTest, UntickedRowsStayAndASecondCleanTakesWhatIsLeft) {
+  for (const char* name : {"a.tmp", "b.tmp", "c.tmp"}) prefix_.FileOfSize(Item(name), kMiB);
+  SetRows({{{Item("a.tmp")}, kMiB}, {{Item("b.tmp")}, kMiB, true, false}, {{Item("c.tmp")}, kMiB}});
+  EXPECT_EQ(Run(), (Texts{"button 0", "delete 0", "delete 1", Final("2"), "button 1"}));
+  EXPECT_TRUE(prefix_.Exists(Item("b.tmp")));
+  ASSERT_EQ(state_.ResultRows.size(), 1u);
+  EXPECT_EQ(state_.FoundItems, Texts{Item("b.tmp")});
+  EXPECT_EQ(state_.ResultRows[0].FirstItem, 0u);
+
+  state_.ResultRows[0].Ticked = true;
+  RecordingView second;
+  CleanPass(state_, *platform_, second);
+  EXPECT_EQ(second.Statuses().back(), "清理完成！  成功清理 1 MB垃圾");
+  EXPECT_FALSE(prefix_.Exists(Item("b.tmp")));
+  EXPECT_TRUE(state_.ResultRows.empty());
+  EXPECT_TRUE(state_.FoundItems.empty());
+}
+
+// A row removed for measuring 0 bytes gives its items, but only what still
+// holds nothing goes; a recycle bin never hides behind such a row.
+TEST_F(CleanPassTest, HiddenZeroByteRowsTakeOnlyWhatHoldsNothing) {
+  prefix_.File(Item("empty.tmp"));
+  prefix_.File(Item("grown.tmp"), "written since the scan");
+  prefix_.File(Item("cache\\empty.dat"));
+  prefix_.File(Item("cache\\full.dat"), "bytes");
+  prefix_.File("C:\\$RECYCLE.BIN\\S-1-5-21-1001\\$R1.txt");
+  SetRows({{{Item("shown.tmp")}, 0},
+           {{Item("empty.tmp"), Item("grown.tmp"), Item("cache")}, 0, false},
+           {{"C:\\$RECYCLE.BIN\\S-1-5-21-1001"}, 0, false, true, true}});
+
+  EXPECT_EQ(Run(), Finished("0"));
+  EXPECT_FALSE(prefix_.Exists(Item("empty.tmp")));
+  EXPECT_FALSE(prefix_.Exists(Item("cache\\empty.dat")));
+  EXPECT_TRUE(prefix_.Exists(Item("grown.tmp")));
+  EXPECT_TRUE(prefix_.Exists(Item("cache\\full.dat")));
+  EXPECT_TRUE(prefix_.Exists("C:\\$RECYCLE.BIN\\S-1-5-21-1001\\$R1.txt"));
+  EXPECT_TRUE(state_.ResultRows.empty());
+}
+
+TEST_F(CleanPassTest, SelectionCountsTickedRowsAndHiddenRowsButNoHiddenBin) {
+  SetRows({{{"C:\\a", "C:\\b"}, 100},
+           {{"C:\\c"}, 50, true, false},
+           {{"C:\\d"}, 0, false},
+           {{"C:\\$RECYCLE.BIN\\S-1"}, 0, false, true, true},
+           {{"C:\\$RECYCLE.BIN\\S-2"}, INT64_MAX, true, true, true}});
+  CleanSelection selection = SelectedForClean(state_);
+  EXPECT_EQ(selection.items, 4u);
+  EXPECT_EQ(selection.bytes, INT64_MAX) << "saturates instead of wrapping";
+  EXPECT_TRUE(selection.recycleBin);
+  state_.ResultRows.back().Ticked = false;
+  EXPECT_FALSE(SelectedForClean(state_).recycleBin);
 }
 
 class RecycleBinTest : public CleanPassTest {
  protected:
+  static constexpr char kBin[] = "C:\\$RECYCLE.BIN\\";
   void SetUp() override {
     CleanPassTest::SetUp();
-    prefix_.FileOfSize("C:\\$RECYCLE.BIN\\S-1-5-21-1001\\$RA1B2C3.tmp", kMiB);
-    prefix_.FileOfSize("C:\\$RECYCLE.BIN\\S-1-5-21-1002\\$RD4E5F6.tmp", kMiB);
+    prefix_.FileOfSize(Bin("S-1-5-21-1001\\$RA1B2C3.tmp"), 9 * 1024);
+    prefix_.FileOfSize(Bin("S-1-5-21-1002\\$RD4E5F6\\inner.doc"), 300 * 1024);
+    prefix_.FileOfSize(Bin("S-1-5-21-1003\\$RG7H8I9.tmp"), 200 * 1024);
+    prefix_.File(Bin("S-1-5-21-1003\\.hidden"), "deleted too");
+  }
+  static std::string Bin(const std::string& rest) { return kBin + rest; }
+  // A bin row as the shipped rule gives it: its folder listed twice.
+  static Row BinRow(const std::string& user, int64_t bytes) {
+    return {{Bin(user), Bin(user)}, bytes, true, true, true};
   }
 };
 
-TEST_F(RecycleBinTest, ItemInsideIsCleanedByEmptyingTheWholeBin) {
-  // Each item measures what is left of its own folder; the bin is emptied once
-  // for each, so the second finds nothing.
-  EXPECT_EQ(Clean({"C:\\$RECYCLE.BIN\\S-1-5-21-1001", "C:\\$RECYCLE.BIN\\S-1-5-21-1002"}),
-            Finished("1"));
-  EXPECT_TRUE(prefix_.IsEmptyFolder("C:\\$RECYCLE.BIN\\S-1-5-21-1001"));
-  EXPECT_TRUE(prefix_.IsEmptyFolder("C:\\$RECYCLE.BIN\\S-1-5-21-1002"));
+// Each bin item empties its own folder completely (hidden and read-only
+// entries included) and counts what went there.
+TEST_F(RecycleBinTest, EachBinRowEmptiesItsOwnFolderAndCountsIt) {
+  prefix_.Chmod(Bin("S-1-5-21-1001\\$RA1B2C3.tmp"), 0444);
+  SetRows({BinRow("S-1-5-21-1001", 9 * 1024), BinRow("S-1-5-21-1002", 300 * 1024),
+           BinRow("S-1-5-21-1003", 200 * 1024 + 11)});
+  EXPECT_EQ(Run(), (Texts{"button 0", "delete 0", "delete 0", "delete 0",
+                          Final("0.497081"), "button 1"}));
+  for (const char* user : {"S-1-5-21-1001", "S-1-5-21-1002", "S-1-5-21-1003"}) {
+    EXPECT_TRUE(prefix_.IsEmptyFolder(Bin(user))) << user;
+  }
 }
 
-TEST_F(RecycleBinTest, SizeIsNotCountedWhenTheBinCannotBeEmptied) {
+TEST_F(RecycleBinTest, OnlyTheListedFolderIsEmptiedAndWhatStaysElsewhereCostsNothing) {
   // A name no Windows path can hold: invisible to the platform, so it stays.
-  prefix_.File("C:\\$RECYCLE.BIN\\S-1-5-21-1002\\notes|v2.txt", "stays");
-  EXPECT_EQ(Clean({"C:\\$RECYCLE.BIN\\S-1-5-21-1001"}), Finished("0"));
-  EXPECT_TRUE(prefix_.IsEmptyFolder("C:\\$RECYCLE.BIN\\S-1-5-21-1001"));
-}
-
-TEST_F(RecycleBinTest, MarkerInOtherLetterCaseIsAnOrdinaryFolder) {
-  EXPECT_EQ(Clean({"c:\\$recycle.bin\\S-1-5-21-1001"}), Finished("1"));
-  EXPECT_TRUE(prefix_.IsEmptyFolder("C:\\$RECYCLE.BIN\\S-1-5-21-1001"));
-  EXPECT_TRUE(prefix_.Exists("C:\\$RECYCLE.BIN\\S-1-5-21-1002\\$RD4E5F6.tmp"));
+  WriteHostFile(Host(Bin("S-1-5-21-1002")) + "/notes|v2.txt", "stays");
+  SetRows({BinRow("S-1-5-21-1001", 9 * 1024), BinRow("S-1-5-21-1002", 300 * 1024)});
+  EXPECT_EQ(Run(), (Texts{"button 0", "delete 0", "cell 0 1 0 KB", "reason 0 其他", "tick 0 0",
+                          Final("0.301758", 1), "button 1"}));
+  EXPECT_TRUE(prefix_.IsEmptyFolder(Bin("S-1-5-21-1001")));
+  EXPECT_TRUE(prefix_.Exists(Bin("S-1-5-21-1003\\$RG7H8I9.tmp"))) << "never listed, never emptied";
 }
 
 // Files left in a host folder.
@@ -220,20 +369,23 @@ class StopTest : public CleanPassTest {
 
 TEST_F(StopTest, StopInTheMiddleEndsThePassWithinOneFile) {
   StopInsideTheRemoval([this] { view_.RequestStop(); });
-  EXPECT_EQ(Clean({Item("a.tmp"), Item("big"), Item("after.tmp")}), std::vector<std::string>{"button 0"});
+  EXPECT_EQ(Clean({Item("a.tmp"), Item("big"), Item("after.tmp")}), Texts{"button 0"});
   ASSERT_GT(leftAtStop_, 0) << "the stop came inside the removal";
   EXPECT_GE(CountFiles(Host(Item("big"))), leftAtStop_ - 1);
   EXPECT_TRUE(prefix_.Exists(Item("after.tmp"))) << "no item after the stop is touched";
   EXPECT_EQ(state_.FoundItems.size(), 3u);
 }
 
-TEST_F(StopTest, HalfRemovedFolderCountsNothing) {
+TEST_F(StopTest, HalfRemovedFolderCountsWhatWent) {
   bool stop = false;
   StopInsideTheRemoval([&stop] { stop = true; });
-  EXPECT_EQ(CleanItem(*platform_, Item("big"), [this, &stop] { return view_.StopRequested() || stop; }),
-            0);
-  EXPECT_LT(CountFiles(Host(Item("big"))), kFiles) << "what was deleted stays deleted";
-  EXPECT_GT(CountFiles(Host(Item("big"))), 0);
+  Removal removal =
+      CleanItem(*platform_, Item("big"), {}, {}, [this, &stop] { return view_.StopRequested() || stop; });
+  EXPECT_TRUE(removal.stopped);
+  const int left = CountFiles(Host(Item("big")));
+  EXPECT_LT(left, kFiles) << "what was deleted stays deleted";
+  EXPECT_GT(left, 0);
+  EXPECT_EQ(removal.bytesRemoved, (kFiles - left) * 1000);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(PathGuardTest, DriveRootsAndForeignPathsAreRefusedAndNothingIsTouched) {
                                  "1:\\Users\\alice\\AppData\\Local\\Temp",
                                  "Users\\alice\\AppData\\Local\\Temp", ""});
   for (const std::string& path : refused) {
-    EXPECT_FALSE(EmptyDirectory(*platform_, path)) << path;
+    EXPECT_EQ(EmptyDirectory(*platform_, path).reason, StayReason::kOther) << path;
   }
   EXPECT_EQ(Snapshot(Host("C:\\")), drive);
 }
@@ -70,9 +70,9 @@ TEST_F(PathGuardTest, EmptiedFolderExistsAgainEmpty) {
   prefix_.FileOfSize(cache + "\\deep\\deeper\\b.tmp", 200);
   prefix_.Folder(cache + "\\empty");
 
-  EXPECT_TRUE(EmptyDirectory(*platform_, cache));
+  EXPECT_TRUE(EmptyDirectory(*platform_, cache).AllGone());
   EXPECT_TRUE(prefix_.IsEmptyFolder(cache));
-  EXPECT_TRUE(EmptyDirectory(*platform_, cache + "\\")) << "an empty folder empties too";
+  EXPECT_TRUE(EmptyDirectory(*platform_, cache + "\\").AllGone()) << "an empty folder empties too";
   EXPECT_TRUE(prefix_.IsEmptyFolder(cache));
 }
 
@@ -84,11 +84,11 @@ TEST_F(PathGuardTest, LinksInsideAreRemovedAsLinks) {
   prefix_.Link(cache + "\\deep\\photo", Host("C:\\Users\\alice\\Desktop\\photo.jpg"));
   prefix_.Link(cache + "\\up", "../../../../..");
 
-  EXPECT_TRUE(EmptyDirectory(*platform_, cache));
+  EXPECT_TRUE(EmptyDirectory(*platform_, cache).AllGone());
   EXPECT_TRUE(prefix_.IsEmptyFolder(cache));
 }
 
-TEST_F(PathGuardTest, SurvivorKeepsItsFolderAndTheFolderIsNotReportedRemoved) {
+TEST_F(PathGuardTest, SurvivorKeepsItsFolderAndTheFolderIsNotReportedEmpty) {
   const std::string cache = std::string(kTemp) + "\\cache";
   struct Case {
     std::string survivor;
@@ -101,7 +101,7 @@ TEST_F(PathGuardTest, SurvivorKeepsItsFolderAndTheFolderIsNotReportedRemoved) {
     prefix_.File(cache + "\\a.tmp", "goes");
     prefix_.File(cache + "\\sub\\b.tmp", "goes");
 
-    EXPECT_FALSE(EmptyDirectory(*platform_, cache));
+    EXPECT_FALSE(EmptyDirectory(*platform_, cache).AllGone());
     EXPECT_TRUE(prefix_.Exists(cache + "\\" + c.survivor));
     EXPECT_FALSE(prefix_.Exists(cache + "\\a.tmp"));
     EXPECT_FALSE(prefix_.Exists(cache + "\\sub"));
@@ -109,11 +109,10 @@ TEST_F(PathGuardTest, SurvivorKeepsItsFolderAndTheFolderIsNotReportedRemoved) {
   }
 }
 
-TEST_F(PathGuardTest, FolderWrittenWithForwardSlashesIsRemovedAndNotRecreated) {
+TEST_F(PathGuardTest, FolderWrittenWithForwardSlashesIsEmptiedInPlace) {
   prefix_.File(std::string(kTemp) + "\\fwd\\a.tmp", "junk");
-  EXPECT_TRUE(EmptyDirectory(*platform_, "C:/Users/alice/AppData/Local/Temp/fwd"));
-  EXPECT_FALSE(prefix_.Exists(std::string(kTemp) + "\\fwd"));
-  EXPECT_TRUE(prefix_.IsEmptyFolder(kTemp));
+  EXPECT_TRUE(EmptyDirectory(*platform_, "C:/Users/alice/AppData/Local/Temp/fwd").AllGone());
+  EXPECT_TRUE(prefix_.IsEmptyFolder(std::string(kTemp) + "\\fwd"));
 }
 
 TEST_F(PathGuardTest, DirectoryTestAndFileRemoval) {

@@ -41,7 +41,7 @@ TEST_F(DriveMapTest, MissingOrBrokenDosdevicesMapsNothing) {
   EXPECT_EQ(unmapped->FolderSize("C:\\"), 0);
   EXPECT_FALSE(unmapped->ReadFile("C:\\a.txt", &bytes));
   EXPECT_FALSE(unmapped->CreateFolder("C:\\new"));
-  EXPECT_TRUE(unmapped->EmptyRecycleBin());  // no drive, no bin
+  EXPECT_TRUE(unmapped->RecycleBinFolders().empty());  // no drive, no bin
 }
 
 TEST_F(DriveMapTest, FromEnvironmentUsesWineprefixElseHomeWine) {

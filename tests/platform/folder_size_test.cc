@@ -1,4 +1,7 @@
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "platform/platform.h"
 #include "prefix_fixture.h"
@@ -64,6 +67,26 @@ TEST_F(FolderSizeTest, StoppedWalkGivesWhatItCounted) {
   int64_t partial = platform->FolderSize("C:\\Many", [&] { return ++asked > 10; });
   EXPECT_EQ(partial, 100);
   EXPECT_EQ(platform->FolderSize("C:\\Many"), 500);
+}
+
+// Sparse files whose sizes add past 2^63 bytes: the size saturates at the
+// largest value instead of wrapping. Needs a file system that holds files of
+// 2^62 bytes (tmpfs, in /dev/shm).
+TEST_F(FolderSizeTest, TotalPastTheLargestValueSaturates) {
+  char shm[] = "/dev/shm/quillmoder-huge-XXXXXX";
+  if (!mkdtemp(shm)) GTEST_SKIP() << "no /dev/shm for sparse files of 2^62 bytes";
+  const std::string folder = std::string(shm) + "/Huge";
+  bool made = true;
+  for (const char* name : {"/a", "/b", "/sub/c"}) {
+    WriteHostFile(folder + name, "");
+    made = made && truncate((folder + name).c_str(), int64_t{1} << 62) == 0;
+  }
+  DriveMap drives = prefix.Drives();
+  drives['D'] = shm;
+  const int64_t size = Platform::FromDriveMap(drives)->FolderSize("D:\\Huge");
+  RemoveHostTree(shm);
+  if (!made) GTEST_SKIP() << "/dev/shm holds no file of 2^62 bytes";
+  EXPECT_EQ(size, INT64_MAX);
 }
 
 }  // namespace

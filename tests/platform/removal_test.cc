@@ -1,3 +1,11 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/platform.h"
 #include "prefix_fixture.h"
 
@@ -87,19 +95,6 @@ TEST_F(RemovalTest, AnotherDrivesRootDeepInsideIsNeitherEnteredNorCounted) {
   EXPECT_EQ(Snapshot(prefix.Host("C:\\Temp\\x\\d")), driveD);
 }
 
-TEST_F(RemovalTest, EmptyRecycleBinNeverEmptiesAnotherDrive) {
-  const std::string user = "C:\\$RECYCLE.BIN\\S-1-5-21-1000";
-  prefix.File(user + "\\data.txt", "drive D");
-  prefix.File("C:\\$RECYCLE.BIN\\S-1-5-21-1001\\$R1", "deleted");
-  DriveMap drives = prefix.Drives();
-  drives['D'] = prefix.Host(user);
-  const std::string driveD = Snapshot(prefix.Host(user));
-
-  EXPECT_FALSE(Platform::FromDriveMap(drives)->EmptyRecycleBin());  // D's root stays
-  EXPECT_EQ(Snapshot(prefix.Host(user)), driveD);
-  EXPECT_FALSE(HostExists(prefix.Host("C:\\$RECYCLE.BIN\\S-1-5-21-1001\\$R1")));
-}
-
 TEST_F(RemovalTest, StoppedRemovalReportsFailure) {
   for (int i = 0; i < 20; ++i) prefix.File("C:\\Big\\f" + std::to_string(i), "x");
   int asked = 0;
@@ -108,12 +103,124 @@ TEST_F(RemovalTest, StoppedRemovalReportsFailure) {
   EXPECT_EQ(asked, 6);
 }
 
-TEST_F(RemovalTest, StoppedEmptyingOfTheRecycleBinReportsFailure) {
+// The bins of every drive, in any letter case, one path per per-user folder;
+// what is no per-user folder, and another drive's root, is not listed.
+TEST_F(RemovalTest, RecycleBinFoldersListsEveryDrivesBinIgnoringCase) {
+  prefix.File("C:\\$Recycle.Bin\\S-1-5-21-1001\\$R1", "a");
+  prefix.Folder("C:\\$RECYCLE.BIN\\S-1-5-21-1000");
+  prefix.Folder("C:\\$Recycle.Bin\\.trash");
+  prefix.File("C:\\$Recycle.Bin\\desktop.ini", "ini");
+  prefix.Link("C:\\$Recycle.Bin\\S-1-5-21-9999", Outside());
+  prefix.Folder("C:\\recycle.bin\\S-1-5-21-1002");  // not the bin
+  prefix.File("C:\\mnt\\d\\$recycle.bin\\S-1-5-18\\$R1", "d");
+  prefix.Folder("C:\\mnt\\e");
+  DriveMap drives = prefix.Drives();
+  drives['D'] = prefix.Host("C:\\mnt\\d");
+  drives['E'] = prefix.Host("C:\\$Recycle.Bin\\S-1-5-21-1001");  // another drive's root
+  drives['F'] = prefix.Host("C:\\mnt\\e");
+
+  const std::vector<std::string> expected = {
+      "C:\\$RECYCLE.BIN\\S-1-5-21-1000",
+      "D:\\$recycle.bin\\S-1-5-18",
+  };
+  EXPECT_EQ(Platform::FromDriveMap(drives)->RecycleBinFolders(), expected);
+  EXPECT_EQ(platform->RecycleBinFolders(),
+            (std::vector<std::string>{"C:\\$RECYCLE.BIN\\S-1-5-21-1000", "C:\\$Recycle.Bin\\S-1-5-21-1001"}));
+}
+
+// A found folder is emptied in place: the folder keeps its inode, mode, owner
+// and extended attributes; only what lies below it goes, and its bytes count.
+TEST_F(RemovalTest, EmptyFolderEmptiesInPlaceAndCountsWhatWent) {
+  const std::string outsideBefore = Snapshot(Outside());
+  const std::string user = "C:\\$Recycle.Bin\\S-1-5-21-1000";
+  prefix.File(user + "\\$RABC123.txt", "deleted");       // 7 bytes
+  prefix.File(user + "\\$RDEF456\\inner\\x.doc", "doc");  // 3
+  prefix.File(user + "\\.hidden", "h");                   // 1
+  prefix.File(user + "\\locked", "l");                    // 1
+  prefix.Chmod(user + "\\locked", 0444);
+  prefix.Link(user + "\\$RLINK", Outside());
+  prefix.File("C:\\$Recycle.Bin\\S-1-5-21-1001\\$Rother", "o");
+  prefix.Chmod(user, 0700);
+  const std::string host = prefix.Host(user);
+  const bool xattrs = setxattr(host.c_str(), "user.kept", "yes", 3, 0) == 0;
+  struct stat before;
+  ASSERT_EQ(stat(host.c_str(), &before), 0);
+
+  Removal removal = platform->EmptyFolder(user, {.keepDotNames = false, .keepReadOnly = false});
+  EXPECT_TRUE(removal.AllGone());
+  EXPECT_EQ(removal.bytesRemoved, 12);
+  EXPECT_EQ(Snapshot(host), "");
+  struct stat after;
+  ASSERT_EQ(stat(host.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  char value[8] = {};
+  if (xattrs) {
+    EXPECT_EQ(getxattr(host.c_str(), "user.kept", value, sizeof value), 3);
+  }
+  EXPECT_TRUE(HostExists(prefix.Host("C:\\$Recycle.Bin\\S-1-5-21-1001\\$Rother")));
+  EXPECT_EQ(Snapshot(Outside()), outsideBefore);
+}
+
+// What stays says why; what went is counted all the same.
+TEST_F(RemovalTest, EmptyFolderSaysWhyEntriesStayed) {
+  struct Case {
+    std::string entry;
+    StayReason reason;
+  };
+  const Case cases[] = {{"sub\\locked.dat", StayReason::kReadOnly}, {".keep", StayReason::kOther}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    prefix.File("C:\\Cache\\" + c.entry, "stays");
+    if (c.reason == StayReason::kReadOnly) prefix.Chmod("C:\\Cache\\" + c.entry, 0444);
+    prefix.File("C:\\Cache\\a.tmp", "goes");
+    Removal removal = platform->EmptyFolder("C:\\Cache", {});
+    EXPECT_EQ(removal.reason, c.reason);
+    EXPECT_EQ(removal.bytesRemoved, 4);
+    EXPECT_TRUE(HostExists(prefix.Host("C:\\Cache\\" + c.entry)));
+    RemoveHostTree(prefix.Host("C:\\Cache"));
+  }
+  // Refused outright, nothing touched: a drive root, a file, a link.
+  prefix.File("C:\\file.txt", "f");
+  prefix.Link("C:\\link", Outside());
+  const std::string before = Snapshot(prefix.Root());
+  for (const char* refused : {"C:\\", "C:\\file.txt", "C:\\link"}) {
+    EXPECT_EQ(platform->EmptyFolder(refused, {}).reason, StayReason::kOther) << refused;
+  }
+  EXPECT_EQ(Snapshot(prefix.Root()), before);
+  EXPECT_TRUE(platform->EmptyFolder("C:\\missing", {}).AllGone());
+}
+
+TEST_F(RemovalTest, DeleteFileSaysWhyAFileStayed) {
+  prefix.File("C:\\d\\locked.tmp", "x");
+  prefix.Chmod("C:\\d\\locked.tmp", 0444);
+  prefix.Folder("C:\\d\\folder");
+  struct Case {
+    const char* path;
+    StayReason reason;
+  };
+  for (const Case& c : {Case{"C:\\d\\locked.tmp", StayReason::kReadOnly},
+                        Case{"C:\\d\\folder", StayReason::kOther},
+                        Case{"C:\\d\\missing", StayReason::kNone}}) {
+    StayReason reason = StayReason::kMounted;
+    EXPECT_FALSE(platform->DeleteFile(c.path, &reason)) << c.path;
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
+}
+
+TEST_F(RemovalTest, StoppedEmptyingReportsWhatWentAndNothingAfter) {
   const std::string user = "C:\\$RECYCLE.BIN\\S-1-5-21-1000";
   for (int i = 0; i < 20; ++i) prefix.File(user + "\\$R" + std::to_string(i), "x");
   int asked = 0;
-  EXPECT_FALSE(platform->EmptyRecycleBin([&] { return ++asked > 5; }));
+  int64_t heard = 0;
+  Removal removal = platform->EmptyFolder(
+      user, {}, [&](int64_t removed) { heard = removed; }, [&] { return ++asked > 5; });
+  EXPECT_TRUE(removal.stopped);
+  EXPECT_FALSE(removal.AllGone());
   // Five entries went before the stop was seen; nothing went after it.
+  EXPECT_EQ(removal.bytesRemoved, 5);
+  EXPECT_EQ(heard, 5);
   size_t left = 0;
   for (const auto& entry : std::filesystem::directory_iterator(prefix.Host(user))) {
     left += entry.is_regular_file();
@@ -121,46 +228,54 @@ TEST_F(RemovalTest, StoppedEmptyingOfTheRecycleBinReportsFailure) {
   EXPECT_EQ(left, 15u);
 }
 
-// The per-user folders of every drive's bin are emptied and stay; the
-// desktop's own trash is another place altogether and is left alone.
-TEST_F(RemovalTest, EmptyRecycleBinEmptiesEveryDrivesBin) {
-  const std::string trash = prefix.Root() + "/home/.local/share/Trash";
-  WriteHostFile(trash + "/files/kept.txt", "desktop trash");
-  ScopedEnv home("HOME", (prefix.Root() + "/home").c_str());
-  ScopedEnv dataHome("XDG_DATA_HOME", (prefix.Root() + "/home/.local/share").c_str());
-  const std::string outsideBefore = Snapshot(Outside());
-  const std::string trashBefore = Snapshot(trash);
-
-  const std::string user = "C:\\$Recycle.Bin\\S-1-5-21-1000";
-  prefix.File(user + "\\$RABC123.txt", "deleted");
-  prefix.File(user + "\\$IABC123.txt", "info");
-  prefix.File(user + "\\$RDEF456\\inner\\x.doc", "doc");
-  prefix.File(user + "\\.hidden", "h");
-  prefix.File(user + "\\locked", "l");
-  prefix.Chmod(user + "\\locked", 0444);
-  prefix.Link(user + "\\$RLINK", Outside());
-  prefix.File("C:\\$Recycle.Bin\\S-1-5-21-1001\\$Rother", "o");
-  prefix.File("C:\\$Recycle.Bin\\desktop.ini", "ini");
-  prefix.Folder("C:\\mnt\\d\\$RECYCLE.BIN\\S-1-5-18");
-  prefix.File("C:\\mnt\\d\\$RECYCLE.BIN\\S-1-5-18\\$R1", "d");
-  DriveMap drives = prefix.Drives();
-  drives['D'] = prefix.Host("C:\\mnt\\d");
-
-  EXPECT_TRUE(Platform::FromDriveMap(drives)->EmptyRecycleBin());
-  EXPECT_EQ(Snapshot(prefix.Host(user)), "");
-  EXPECT_EQ(Snapshot(prefix.Host("C:\\$Recycle.Bin\\S-1-5-21-1001")), "");
-  EXPECT_EQ(Snapshot(prefix.Host("C:\\mnt\\d\\$RECYCLE.BIN\\S-1-5-18")), "");
-  EXPECT_TRUE(HostExists(prefix.Host("C:\\$Recycle.Bin\\desktop.ini")));
-  EXPECT_EQ(Snapshot(Outside()), outsideBefore);
-  EXPECT_EQ(Snapshot(trash), trashBefore);
+// A chain of `levels` folders named "d" below the host folder, with a 1-byte
+// file every 1000 levels; made through descriptors, as no path can name it.
+void MakeDeepTree(const std::string& hostFolder, int levels) {
+  std::filesystem::create_directories(hostFolder);
+  int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < levels && fd >= 0; ++level) {
+    if (level % 1000 == 0) {
+      int file = openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      EXPECT_EQ(write(file, "x", 1), 1);
+      close(file);
+    }
+    mkdirat(fd, "d", 0755);
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  close(fd);
 }
 
-TEST_F(RemovalTest, EmptyRecycleBinReportsWhatStays) {
-  EXPECT_TRUE(platform->EmptyRecycleBin());  // no bin at all: nothing to stay
-  WriteHostFile(prefix.Host("C:\\$RECYCLE.BIN\\S-1-5-21-1000") + "/odd|name", "x");
-  prefix.File("C:\\$RECYCLE.BIN\\S-1-5-21-1000\\$R1", "x");
-  EXPECT_FALSE(platform->EmptyRecycleBin());
-  EXPECT_FALSE(HostExists(prefix.Host("C:\\$RECYCLE.BIN\\S-1-5-21-1000\\$R1")));
+// Neither the stack nor the open-file limit bounds the depth of a tree that is
+// measured or emptied: 100,000 levels with room for 64 open files. The tree
+// lies on drive D, in memory (/dev/shm) where there is such a folder, since a
+// disk's journal makes 100,000 folders slow.
+TEST_F(RemovalTest, HundredThousandLevelsAreMeasuredAndRemovedCompletely) {
+  char shm[] = "/dev/shm/quillmoder-deep-XXXXXX";
+  const bool inMemory = mkdtemp(shm) != nullptr;
+  const std::string driveD = inMemory ? std::string(shm) : prefix.Host("C:\\d");
+  const std::string host = driveD + "/Deep";
+  MakeDeepTree(host, 100000);
+  DriveMap drives = prefix.Drives();
+  drives['D'] = driveD;
+  auto withD = Platform::FromDriveMap(drives);
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+  rlimit tight = original;
+  tight.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const int64_t size = withD->FolderSize("D:\\Deep");
+  const Removal removal = withD->EmptyFolder("D:\\Deep", {});
+  setrlimit(RLIMIT_NOFILE, &original);
+
+  EXPECT_EQ(size, 100);
+  EXPECT_TRUE(removal.AllGone());
+  EXPECT_EQ(removal.bytesRemoved, 100);
+  EXPECT_TRUE(std::filesystem::is_empty(host));
+  if (!std::filesystem::is_empty(host)) std::system(("rm -rf '" + host + "'").c_str());
+  if (inMemory) RemoveHostTree(driveD);
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST_F(ShippedRulesTest, RegistryJunkHasNoRulesAndScansNothing) {
   state.CategoryFlags = {0, 1, 0, 0};
   ScanPass(state, *platform, view, EmbeddedRulesBlob());
   EXPECT_THAT(state.FoundItems, ::testing::IsEmpty());
-  EXPECT_THAT(view.Calls(), ::testing::ElementsAre("status 扫描完成！  共发现 0 MB垃圾", "button 1"));
+  EXPECT_THAT(view.Calls(), ::testing::ElementsAre("progress 0 0", "progress 0 -1",
+                                                     "status 扫描完成！  共发现 0 MB垃圾", "button 1"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -19,9 +20,15 @@ class ForwardingPlatform : public Platform {
     return target_.FindFirst(pattern, filter);
   }
   bool CreateFolder(const std::string& path) override { return target_.CreateFolder(path); }
-  bool DeleteFile(const std::string& path) override { return target_.DeleteFile(path); }
+  bool DeleteFile(const std::string& path, StayReason* reason) override {
+    return target_.DeleteFile(path, reason);
+  }
   bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override {
     return target_.RemoveFolderTree(path, stop);
+  }
+  Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+                      const RemovalProgress& progress, const StopCheck& stop) override {
+    return target_.EmptyFolder(path, rules, progress, stop);
   }
   bool ReadFile(const std::string& path, std::string* bytes) override {
     return target_.ReadFile(path, bytes);
@@ -29,7 +36,10 @@ class ForwardingPlatform : public Platform {
   int64_t FolderSize(const std::string& path, const StopCheck& stop) override {
     return target_.FolderSize(path, stop);
   }
-  bool EmptyRecycleBin(const StopCheck& stop) override { return target_.EmptyRecycleBin(stop); }
+  std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override {
+    return target_.RecycleBinFolders(stop);
+  }
+  void HoldListings(bool hold) override { target_.HoldListings(hold); }
   std::string UserName() override { return target_.UserName(); }
   std::string WindowsDirectory() override { return target_.WindowsDirectory(); }
   std::string SystemDirectory() override { return target_.SystemDirectory(); }
