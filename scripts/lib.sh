@@ -13,6 +13,9 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6gui6 duktape
 # package tests check with: cpack's dependency computation (dpkg-dev, file),
 # the AppStream, desktop entry and manual page checkers.
 TEST_PACKAGES=(xvfb xdotool imagemagick dpkg-dev file appstream desktop-file-utils man-db)
+# What the test on a prefix made by Wine itself needs (tests/wine); where Wine
+# cannot be installed, that test says so and is skipped.
+WINE_PACKAGES=(wine64 wine)
 
 ensure_packages() {
   local missing=()

@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${WINE_PACKAGES[@]}" ||
+  echo "Wine could not be installed: the test on a prefix made by Wine will be skipped"
 jobs=$(nproc)
 
 # The same release tree that run.sh and demo.sh build, so switching between

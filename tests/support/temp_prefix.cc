@@ -126,7 +126,7 @@ void SnapshotInto(const fs::path& root, const fs::path& dir, std::vector<std::st
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     const fs::path& path = it->path();
-    std::string rel = fs::relative(path, root).string();
+    std::string rel = path.lexically_relative(root).string();
     auto status = fs::symlink_status(path);
     std::ostringstream line;
     if (fs::is_symlink(status)) {
