@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -140,6 +141,8 @@ void MainWindow::Browse() {
                                  QString::fromStdString(places_.sources.home));
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
+  // Most places live in hidden folders: ~/.wine, ~/.local/share/...
+  dialog->setFilter(dialog->filter() | QDir::Hidden);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QFileDialog::fileSelected, this, &MainWindow::PickFolder);
   dialog->open();

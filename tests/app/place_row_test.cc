@@ -30,6 +30,7 @@ class PlaceRowTest : public AppTest {
       if (child->isVisible()) dialog = child;
     }
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->filter() & QDir::Hidden);  // ~/.wine and the like are hidden folders
     dialog->selectFile(QString::fromStdString(folder));
     static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept, as its button calls it
   }
