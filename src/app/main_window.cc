@@ -75,6 +75,7 @@ MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlo
   placeLabel_->setGeometry(8, 154, 64, 20);
   placeBox_->setGeometry(72, 152, 136, 24);
   placeBox_->view()->setMinimumWidth(kPlaceListWidth);
+  placeLabel_->setBuddy(placeBox_);
   browse_->setGeometry(212, 152, 60, 24);
   connect(start_, &QPushButton::clicked, this, &MainWindow::StartSearch);
   connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
