@@ -93,14 +93,20 @@ std::string UserOf(const std::string& driveC, const PlaceSources& sources) {
   return own.size() == 1 ? own.front() : sources.loginName;
 }
 
+bool HasEntry(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
 // The drives of the prefix at the resolved folder `root` that lie inside it;
-// C: is drive_c when dosdevices names none.
+// C: is drive_c when dosdevices has no c: at all. A c: that leads out of the
+// prefix leaves it without C:, not with a drive_c Wine does not use.
 DriveMap PrefixDrives(const std::string& root) {
   DriveMap drives;
   for (const auto& [letter, target] : host::DosDevices(root)) {
     if (IsInside(target, root)) drives[letter] = target;
   }
-  if (!drives.contains('C')) {
+  if (!HasEntry(root + "/dosdevices/c:") && !HasEntry(root + "/dosdevices/C:")) {
     const std::string driveC = host::ResolvedFolder(root + "/drive_c");
     if (!driveC.empty() && IsInside(driveC, root)) drives['C'] = driveC;
   }

@@ -4,9 +4,10 @@
 // can clean, with the drive map and the user name to clean it with.
 //
 // A prefix is a folder holding `dosdevices/` or `drive_c/`; its C: drive is
-// `dosdevices/c:`, else `drive_c`. Discovery only reads, and never follows a
-// link out of a place: a drive letter or a profile folder that leads outside
-// its place is not used, and a place without a C: drive inside it is none.
+// `dosdevices/c:`, or `drive_c` when there is no such entry. Discovery only
+// reads, and never follows a link out of a place: a drive letter or a profile
+// folder that leads outside its place is not used, and a place without a C:
+// drive inside it is none.
 #pragma once
 
 #include <string>

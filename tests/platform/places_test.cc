@@ -104,6 +104,9 @@ TEST(PlacesTest, PlaceAtTakesAPrefixOrAWindowsRootAndRefusesTheRest) {
   const std::string root = fixture.Root();
   WriteHostFile(root + "/a-file", "");
   fs::create_directories(root + "/only-dosdevices/dosdevices");
+  MakeHostPrefix(root + "/c-outside", {"alice"}, false);
+  fs::create_directories(root + "/c-outside/dosdevices");
+  fs::create_directory_symlink(root + "/outside", root + "/c-outside/dosdevices/c:");
   const struct {
     std::string folder;
     bool isPlace;
@@ -116,6 +119,7 @@ TEST(PlacesTest, PlaceAtTakesAPrefixOrAWindowsRootAndRefusesTheRest) {
       {root + "/mnt/win", true, "win", {{'C', root + "/mnt/win"}}},
       {fixture.Home() + "/.deepinwine/Evil", false, "", {}},  // its drive_c leads outside
       {root + "/only-dosdevices", false, "", {}},
+      {root + "/c-outside", false, "", {}},  // Wine's C: is outside, whatever drive_c holds
       {root + "/outside", false, "", {}},
       {root + "/a-file", false, "", {}},
       {root + "/missing", false, "", {}},
