@@ -242,7 +242,7 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
     </message>
     <message>
         <source>清理完成！  成功清理 %1 MB垃圾，%2 项未能清理</source>
-        <translation>Clean done!  %1 MB of junk cleaned, %2 items stayed</translation>
+        <translation>Clean done!  %1 MB of junk cleaned; items left behind: %2</translation>
     </message>
     <message>
         <source>清理完成！  成功清理 %1 MB垃圾</source>

@@ -113,6 +113,26 @@ TEST_F(HeadlessRunTest, CleanTakesTheTickedRowsAndSaysWhatWent) {
   EXPECT_EQ(Snapshot(canary), canaryBefore);
 }
 
+TEST_F(HeadlessRunTest, WhatStaysIsListedWithItsReasonAndTheExitCodeSaysSo) {
+  prefix.Chmod("C:\\junk\\sys\\a.tmp", 0444);
+  ASSERT_EQ(Run({"--clean", "--yes"}), kExitSomethingStayed);
+  EXPECT_EQ(out,
+            "已清理\t网页缓存\t3000\tC:\\junk\\web\\\n"
+            "未清理\t系统文件\t1000\tC:\\junk\\sys\\\t只读\n"
+            "清理完成！  成功清理 0.00386047 MB垃圾，1 项未能清理\n");
+  EXPECT_TRUE(prefix.Exists("C:\\junk\\sys\\a.tmp"));
+  EXPECT_FALSE(prefix.Exists("C:\\junk\\sys\\b.tmp"));
+
+  // The JSON form says the same.
+  prefix.FileOfSize("C:\\junk\\web\\again.bin", 10);
+  ASSERT_EQ(Run({"--clean", "--yes", "--json"}), kExitSomethingStayed);
+  const QJsonObject document = ParseJson(out);
+  ASSERT_EQ(document["stayed"].toArray().size(), 1);
+  EXPECT_EQ(document["stayed"][0]["reason"].toString(), "只读");
+  EXPECT_EQ(document["stayed"][0]["bytes"].toInteger(), 1000);
+  EXPECT_EQ(document["cleaned"][0]["path"].toString(), "C:\\junk\\web\\");
+}
+
 TEST_F(HeadlessRunTest, CleanLeavesRowsThatAreNotTickedAtFirst) {
   const std::string blob = BlobOf(
       R"({"Type":[{"系统垃圾":[{"说明":"","组":[)"

@@ -19,6 +19,7 @@ import fixture  # noqa: E402
 from e2e_test import Failure, check  # noqa: E402
 
 RECYCLE_BIN = "$RECYCLE.BIN"
+READ_ONLY = "windows/Temp/readonly.tmp"
 
 
 class Runner:
@@ -138,6 +139,9 @@ def ticked_junk(drive):
 def test_clean_matches_the_window(runner, work):
     by_window, by_cli = os.path.join(work, "window"), os.path.join(work, "cli")
     drives = [fixture.make_standard(prefix) for prefix in (by_window, by_cli)]
+    for drive in drives:  # junk that stays, read-only
+        fixture.write(os.path.join(drive, READ_ONLY), b"read-only junk\n")
+        os.chmod(os.path.join(drive, READ_ONLY), 0o444)
     check(fixture.snapshot(drives[0]) == fixture.snapshot(drives[1]), "the fixtures differ")
 
     code = e2e_test.run_program(runner.binary, by_window,
@@ -145,7 +149,7 @@ def test_clean_matches_the_window(runner, work):
     check(code == 0, f"the window run ended with {code}")
 
     done = runner.run("--clean", "--yes", "--prefix", by_cli)
-    expect(done, 0, "--clean --yes")
+    expect(done, 3, "--clean --yes leaving a read-only file")
     check(e2e_test.gone(drives[1], ticked_junk(drives[1])), "--clean --yes left junk")
     check(fixture.snapshot(drives[0]) == fixture.snapshot(drives[1]),
           "--clean --yes left another tree than a clean through the window")
@@ -153,9 +157,12 @@ def test_clean_matches_the_window(runner, work):
           "the recycle bin, not ticked at first, was emptied")
     lines = done.stdout.splitlines()
     cleaned = [line for line in lines if line.startswith("已清理\t")]
-    check(any(line.endswith("\tC:\\windows\\Temp\\") for line in cleaned), f"output: {lines}")
+    check(any(line.endswith("\tC:\\Users\\alice\\AppData\\Local\\Temp\\") for line in cleaned),
+          f"the user's temp folder is not listed as cleaned: {lines}")
     check(any(RECYCLE_BIN in line for line in lines if line.startswith("未勾选\t")),
           f"the recycle bin is not listed as left alone: {lines}")
+    check("未清理\t系统临时文件\t15\tC:\\windows\\Temp\\\t只读" in lines,
+          f"the read-only file is not listed as stayed: {lines}")
     check(lines[-1].startswith("清理完成！"), f"no final status: {lines[-1]!r}")
 
 

@@ -74,7 +74,7 @@ TEST(English, TextsFromOutsideTheAppKeepTheirValues) {
   } cases[] = {
       {"扫描完成！  共发现 0.104485 MB垃圾", "Scan done!  0.104485 MB of junk found"},
       {"正在扫描垃圾中...  目前发现 9.53674e-005 MB垃圾", "Scanning...  9.53674e-005 MB of junk found so far"},
-      {"清理完成！  成功清理 1.5 MB垃圾，3 项未能清理", "Clean done!  1.5 MB of junk cleaned, 3 items stayed"},
+      {"清理完成！  成功清理 1.5 MB垃圾，3 项未能清理", "Clean done!  1.5 MB of junk cleaned; items left behind: 3"},
       {"清理完成！  成功清理 0 MB垃圾", "Clean done!  0 MB of junk cleaned"},
       {"正在搜索...", "Searching..."},
       {"只读", "read-only"},
