@@ -36,10 +36,6 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <translation>Print what --scan or --clean did as one JSON document.</translation>
     </message>
     <message>
-        <source>要扫描的类别：system、registry、browser、other 或 all，可重复或用逗号分隔。默认 system,browser。</source>
-        <translation>The categories to scan: system, registry, browser, other or all, repeated or separated by commas. Default: system,browser.</translation>
-    </message>
-    <message>
         <source>类别</source>
         <translation>categories</translation>
     </message>
@@ -66,10 +62,6 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
     <message>
         <source>--yes 只和 --clean 一起用。</source>
         <translation>--yes goes only with --clean.</translation>
-    </message>
-    <message>
-        <source>--json 和 --category 只和 --scan 或 --clean 一起用。</source>
-        <translation>--json and --category go only with --scan or --clean.</translation>
     </message>
     <message>
         <source>没有这个类别：%1</source>
@@ -122,6 +114,18 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
     <message>
         <source>--list-places 不和 --scan 或 --clean 一起用。</source>
         <translation>--list-places does not go with --scan or --clean.</translation>
+    </message>
+    <message>
+        <source>要扫描的类别（在窗口里则是先勾选的类别）：system、registry、browser、other 或 all，可重复或用逗号分隔。默认 system,browser。</source>
+        <translation>The categories to scan (with the windows: the boxes ticked at first): system, registry, browser, other or all, repeated or separated by commas. Default: system,browser.</translation>
+    </message>
+    <message>
+        <source>--json 只和 --scan 或 --clean 一起用。</source>
+        <translation>--json goes only with --scan or --clean.</translation>
+    </message>
+    <message>
+        <source>--category 不和 --list-places 一起用。</source>
+        <translation>--category does not go with --list-places.</translation>
     </message>
 </context>
 <context>

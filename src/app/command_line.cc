@@ -47,25 +47,40 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       "清理 Wine 前缀（或任何像 Windows 驱动器一样排列的文件夹）中的垃圾文件。\n"
       "不带选项时打开窗口；--scan 和 --clean 不开窗口，供脚本使用。\n"
       "退出码：0 完成，1 出错，2 用法错误，3 有项目未能清理。"));
-  const QCommandLineOption help({"h", "help"}, QCoreApplication::translate("CommandLine", "显示本帮助。"));
-  const QCommandLineOption version("version", QCoreApplication::translate("CommandLine", "显示版本。"));
+  const QCommandLineOption help({"h", "help"},
+                                QCoreApplication::translate("CommandLine", "显示本帮助。"));
+  const QCommandLineOption version("version",
+                                   QCoreApplication::translate("CommandLine", "显示版本。"));
   const QCommandLineOption scan(
-      "scan", QCoreApplication::translate("CommandLine", "不开窗口，扫描并列出找到的垃圾：每行类型、字节数、路径，最后是总计。"));
+      "scan",
+      QCoreApplication::translate(
+          "CommandLine", "不开窗口，扫描并列出找到的垃圾：每行类型、字节数、路径，最后是总计。"));
   const QCommandLineOption clean(
-      "clean", QCoreApplication::translate("CommandLine", "不开窗口，扫描后清理默认勾选的项目，列出清理掉和留下的项目。须同时给出 --yes。"));
-  const QCommandLineOption yes("yes", QCoreApplication::translate("CommandLine", "确认 --clean 删除文件。"));
+      "clean",
+      QCoreApplication::translate(
+          "CommandLine",
+          "不开窗口，扫描后清理默认勾选的项目，列出清理掉和留下的项目。须同时给出 --yes。"));
+  const QCommandLineOption yes(
+      "yes", QCoreApplication::translate("CommandLine", "确认 --clean 删除文件。"));
   const QCommandLineOption json(
-      "json", QCoreApplication::translate("CommandLine", "以一个 JSON 文档输出 --scan 或 --clean 的结果。"));
+      "json", QCoreApplication::translate("CommandLine",
+                                          "以一个 JSON 文档输出 --scan 或 --clean 的结果。"));
   const QCommandLineOption category(
       "category",
-      QCoreApplication::translate("CommandLine", "要扫描的类别：system、registry、browser、other 或 all，可重复或用逗号分隔。默认 system,browser。"),
+      QCoreApplication::translate("CommandLine",
+                                  "要扫描的类别（在窗口里则是先勾选的类别）："
+                                  "system、registry、browser、other 或 all，"
+                                  "可重复或用逗号分隔。默认 system,browser。"),
       QCoreApplication::translate("CommandLine", "类别"));
   const QCommandLineOption prefix(
-      "prefix", QCoreApplication::translate("CommandLine", "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。"),
+      "prefix",
+      QCoreApplication::translate("CommandLine",
+                                  "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。"),
       QCoreApplication::translate("CommandLine", "文件夹"));
   const QCommandLineOption listPlaces(
       "list-places",
-      QCoreApplication::translate("CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。"));
+      QCoreApplication::translate(
+          "CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。"));
   parser.addOptions({help, version, scan, clean, yes, json, category, prefix, listPlaces});
 
   if (!parser.parse(arguments)) return BadUsage(parser.errorText());
@@ -96,17 +111,24 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return BadUsage(QCoreApplication::translate("CommandLine", "--yes 只和 --clean 一起用。"));
   }
   if (parser.isSet(listPlaces) && (parser.isSet(scan) || parser.isSet(clean))) {
-    return BadUsage(QCoreApplication::translate("CommandLine", "--list-places 不和 --scan 或 --clean 一起用。"));
+    return BadUsage(QCoreApplication::translate("CommandLine",
+                                                "--list-places 不和 --scan 或 --clean 一起用。"));
   }
   if (parser.isSet(listPlaces)) line.action = CommandLine::Action::kListPlaces;
   if (parser.isSet(scan)) line.action = CommandLine::Action::kScan;
   if (parser.isSet(clean)) line.action = CommandLine::Action::kClean;
-  if (!line.Headless() && (parser.isSet(json) || parser.isSet(category))) {
-    return BadUsage(QCoreApplication::translate("CommandLine", "--json 和 --category 只和 --scan 或 --clean 一起用。"));
+  if (!line.Headless() && parser.isSet(json)) {
+    return BadUsage(
+        QCoreApplication::translate("CommandLine", "--json 只和 --scan 或 --clean 一起用。"));
+  }
+  if (line.action == CommandLine::Action::kListPlaces && parser.isSet(category)) {
+    return BadUsage(
+        QCoreApplication::translate("CommandLine", "--category 不和 --list-places 一起用。"));
   }
   line.json = parser.isSet(json);
 
   if (parser.isSet(category)) {
+    line.categoriesChosen = true;
     line.categories = {0, 0, 0, 0};
     for (const QString& value : parser.values(category)) {
       for (const QString& name : value.split(',', Qt::SkipEmptyParts)) {
@@ -117,7 +139,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
         const int k = CategoryNamed(trimmed);
         if (k < 0) {
-          return BadUsage(QCoreApplication::translate("CommandLine", "没有这个类别：%1").arg(trimmed));
+          return BadUsage(
+              QCoreApplication::translate("CommandLine", "没有这个类别：%1").arg(trimmed));
         }
         line.categories[k] = 1;
       }

@@ -20,13 +20,13 @@ enum ExitCode : int {
 
 struct CommandLine {
   enum class Action {
-    kWindow,     // the windows, as without options
-    kHelp,       // `text` is the help
-    kVersion,    // `text` is the version line
-    kScan,       // scan and print the rows
-    kClean,      // scan, clean what the first ticks take, print the outcome
-    kListPlaces, // print the places found, one per line
-    kBadUsage,   // `text` says what is wrong
+    kWindow,      // the windows, as without options
+    kHelp,        // `text` is the help
+    kVersion,     // `text` is the version line
+    kScan,        // scan and print the rows
+    kClean,       // scan, clean what the first ticks take, print the outcome
+    kListPlaces,  // print the places found, one per line
+    kBadUsage,    // `text` says what is wrong
   };
 
   Action action = Action::kWindow;
@@ -34,6 +34,9 @@ struct CommandLine {
   // The categories to scan, as the main window's boxes: by default the boxes
   // ticked at first (system junk and browser junk).
   std::array<int32_t, 4> categories{1, 0, 1, 0};
+  // True when --category chose them; the main window then starts with these
+  // boxes ticked instead of its own first ones.
+  bool categoriesChosen = false;
   std::string prefix;  // --prefix: the folder whose drives to clean; empty for none
   std::string text;
 

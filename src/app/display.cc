@@ -26,7 +26,8 @@ void HoldingHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     // Still one line: Qt's first word on what failed ("could not connect to
     // display :5") closes it.
     QString line = NoDisplayMessage();
-    if (!heldMessages->isEmpty()) line += " (" + heldMessages->first().text.section('\n', 0, 0) + ")";
+    if (!heldMessages->isEmpty())
+      line += " (" + heldMessages->first().text.section('\n', 0, 0) + ")";
     std::fprintf(stderr, "%s\n", qPrintable(line));
     std::_Exit(kExitError);
   }
@@ -47,9 +48,12 @@ bool DisplayAvailable() {
 
 QString NoDisplayMessage() {
   // Printed before the application exists, so translated without it.
-  return Translated("CommandLine", QT_TRANSLATE_NOOP("CommandLine",
-                                                     "quillmoder：没有图形显示（DISPLAY 或 WAYLAND_DISPLAY），无法打开窗口；"
-                                                     "不开窗口请用 quillmoder --scan 或 quillmoder --clean --yes（见 --help）。"));
+  return Translated(
+      "CommandLine",
+      QT_TRANSLATE_NOOP(
+          "CommandLine",
+          "quillmoder：没有图形显示（DISPLAY 或 WAYLAND_DISPLAY），无法打开窗口；"
+          "不开窗口请用 quillmoder --scan 或 quillmoder --clean --yes（见 --help）。"));
 }
 
 void HoldQtMessages(bool hold) {

@@ -86,7 +86,8 @@ void PrintScan(std::ostream& out, bool json, const std::vector<Listed>& rows, in
 
 // The rows a clean took that are no longer listed afterwards: the ticked rows
 // before it, less those still listed with a reason.
-std::vector<Listed> RowsThatWent(const std::vector<Listed>& before, const std::vector<Listed>& stayed) {
+std::vector<Listed> RowsThatWent(const std::vector<Listed>& before,
+                                 const std::vector<Listed>& stayed) {
   std::map<std::pair<std::string, std::string>, int> left;
   for (const Listed& row : stayed) ++left[{row.shown.type, row.shown.path}];
   std::vector<Listed> went;
@@ -110,7 +111,8 @@ struct CleanOutcome {
   std::vector<Listed> skipped;
 };
 
-void PrintClean(std::ostream& out, bool json, const CleanOutcome& outcome, const std::string& status) {
+void PrintClean(std::ostream& out, bool json, const CleanOutcome& outcome,
+                const std::string& status) {
   if (json) {
     PrintJson(out, {{"cleaned", RowArray(outcome.went)},
                     {"stayed", RowArray(outcome.stayed)},

@@ -49,8 +49,9 @@ void HeadlessView::SetRowReason(int row, const std::string& reason) {
 }
 
 void HeadlessView::ShowError(const std::string& text, const std::string& title) {
-  errors_.push_back(
-      QCoreApplication::translate("CommandLine", "%1：%2").arg(UiText(title), UiText(text)).toStdString());
+  errors_.push_back(QCoreApplication::translate("CommandLine", "%1：%2")
+                        .arg(UiText(title), UiText(text))
+                        .toStdString());
 }
 
 }  // namespace qm

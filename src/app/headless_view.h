@@ -1,7 +1,7 @@
 // The ResultsView of a run without a window (--scan, --clean): it keeps the
 // rows, the status text and the errors exactly as the results window would
-// show them (in the interface language), for the command line to print. The passes run on the calling
-// thread, so nothing here is queued or locked.
+// show them (in the interface language), for the command line to print. The passes run on the
+// calling thread, so nothing here is queued or locked.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -79,7 +80,8 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
     Complain(qm::UiText(message));
     return qm::kExitError;
   }
-  return qm::RunQuillmoder(std::move(places), qm::EmbeddedRulesBlob());
+  return qm::RunQuillmoder(std::move(places), qm::EmbeddedRulesBlob(),
+                           line.categoriesChosen ? std::optional(line.categories) : std::nullopt);
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlo
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::TickCategories(const std::array<int32_t, 4>& ticks) {
+  for (int k = 0; k < 4; ++k) {
+    if (boxes_[k]->isEnabled()) boxes_[k]->setChecked(ticks[k] == 1);
+  }
+}
+
 std::unique_ptr<ResultsWindow> MainWindow::TakeResultsWindow() { return std::move(results_); }
 
 std::unique_ptr<Platform> MainWindow::TakePlatform() { return std::move(platform_); }

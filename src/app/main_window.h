@@ -40,6 +40,10 @@ class MainWindow final : public QDialog {
   // caller keeps it until the results window is gone.
   std::unique_ptr<Platform> TakePlatform();
 
+  // Ticks box k when ticks[k] is 1 and unticks it otherwise; a box without
+  // rules stays disabled and unticked.
+  void TickCategories(const std::array<int32_t, 4>& ticks);
+
   // Check box k belongs to JunkCategory k.
   QCheckBox* CategoryBox(int category) const { return boxes_[category]; }
   QGroupBox* CategoryGroup() const { return group_; }

@@ -16,7 +16,8 @@ SystemInfo ReadSystemInfo(Platform& platform) {
           .SystemDirectory = platform.SystemDirectory()};
 }
 
-int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob) {
+int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
+                  const std::optional<std::array<int32_t, 4>>& firstTicks) {
   // Declared before the windows, so they are released after them: by then the
   // results window has stopped its worker and waited for it. This is the one
   // place the state goes, on every path out of this function.
@@ -27,6 +28,7 @@ int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob) {
   state.RulesKey = EmbeddedRulesKey();
   {
     MainWindow mainWindow(state, std::move(places), rulesBlob);
+    if (firstTicks) mainWindow.TickCategories(*firstTicks);
     mainWindow.exec();
     platform = mainWindow.TakePlatform();
     results = mainWindow.TakeResultsWindow();

@@ -2,6 +2,9 @@
 // the release of the state at the end.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/place_choice.h"
@@ -18,8 +21,10 @@ SystemInfo ReadSystemInfo(Platform& platform);
 // chosen place. Every way out (the main window closed
 // or left by its exit button, the results window closed during a scan, a
 // clean or neither) returns here, and the state is released once, after the
-// worker has returned. `rulesBlob` is normally EmbeddedRulesBlob(). Returns
-// the exit code, 0.
-int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob);
+// worker has returned. `rulesBlob` is normally EmbeddedRulesBlob();
+// `firstTicks`, when given, are the category boxes ticked at first (see
+// MainWindow::TickCategories). Returns the exit code, 0.
+int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
+                  const std::optional<std::array<int32_t, 4>>& firstTicks = std::nullopt);
 
 }  // namespace qm

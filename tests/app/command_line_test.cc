@@ -1,8 +1,9 @@
 // What the command line asks for, and when the windows can open.
 #include "app/command_line.h"
 
-#include <QString>
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include "app/display.h"
 #include "environment_override.h"
@@ -25,6 +26,7 @@ TEST(CommandLine, ActionsAndTheirOptions) {
     bool json;
     std::array<int32_t, 4> categories;
     std::string prefix;
+    bool chosen = false;
   } cases[] = {
       {{}, Action::kWindow, false, {1, 0, 1, 0}, ""},
       {{"--prefix", "/tmp/p"}, Action::kWindow, false, {1, 0, 1, 0}, "/tmp/p"},
@@ -32,20 +34,28 @@ TEST(CommandLine, ActionsAndTheirOptions) {
       {{"--scan", "--json", "--prefix=/x y"}, Action::kScan, true, {1, 0, 1, 0}, "/x y"},
       {{"--clean", "--yes"}, Action::kClean, false, {1, 0, 1, 0}, ""},
       {{"--yes", "--json", "--clean"}, Action::kClean, true, {1, 0, 1, 0}, ""},
-      {{"--scan", "--category", "browser"}, Action::kScan, false, {0, 0, 1, 0}, ""},
-      {{"--scan", "--category", "System,other", "--category", "1"}, Action::kScan, false, {1, 1, 0, 1}, ""},
-      {{"--scan", "--category", "浏览器垃圾"}, Action::kScan, false, {0, 0, 1, 0}, ""},
-      {{"--scan", "--category", "all"}, Action::kScan, false, {1, 1, 1, 1}, ""},
+      {{"--scan", "--category", "browser"}, Action::kScan, false, {0, 0, 1, 0}, "", true},
+      {{"--category", "other"}, Action::kWindow, false, {0, 0, 0, 1}, "", true},
+      {{"--scan", "--category", "System,other", "--category", "1"},
+       Action::kScan,
+       false,
+       {1, 1, 0, 1},
+       "",
+       true},
+      {{"--scan", "--category", "浏览器垃圾"}, Action::kScan, false, {0, 0, 1, 0}, "", true},
+      {{"--scan", "--category", "all"}, Action::kScan, false, {1, 1, 1, 1}, "", true},
       {{"--list-places"}, Action::kListPlaces, false, {1, 0, 1, 0}, ""},
       {{"--list-places", "--prefix", "/tmp/p"}, Action::kListPlaces, false, {1, 0, 1, 0}, "/tmp/p"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);
-    const std::string label = QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
+    const std::string label =
+        QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
     EXPECT_EQ(line.action, c.action) << label << ": " << line.text;
     EXPECT_EQ(line.json, c.json) << label;
     EXPECT_EQ(line.categories, c.categories) << label;
     EXPECT_EQ(line.prefix, c.prefix) << label;
+    EXPECT_EQ(line.categoriesChosen, c.chosen) << label;
   }
 }
 
@@ -75,7 +85,7 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
       {{"--yes"}, "--clean"},
       {{"--yes", "--scan"}, "--clean"},
       {{"--json"}, "--json"},
-      {{"--category", "browser"}, "--category"},
+      {{"--list-places", "--category", "browser"}, "--category"},
       {{"--scan", "--category", "trash"}, "trash"},
       {{"--scan", "--category", ","}, "--category"},
       {{"--scan", "--category"}, "category"},
@@ -86,7 +96,8 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);
-    const std::string label = QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
+    const std::string label =
+        QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
     EXPECT_EQ(line.action, Action::kBadUsage) << label;
     EXPECT_NE(line.text.find(c.said), std::string::npos) << label << ": " << line.text;
   }
@@ -99,10 +110,14 @@ TEST(Display, WindowsOpenOnlyWithAScreenTheChosenPlatformCanUse) {
     const char* wayland;
     bool available;
   } cases[] = {
-      {"", "", "", false},          {"", ":0", "", true},
-      {"", "", "wayland-0", true},  {"xcb", "", "wayland-0", false},
-      {"xcb", ":1", "", true},      {"wayland", ":1", "", false},
-      {"wayland-egl", "", "w", true}, {"offscreen", "", "", true},
+      {"", "", "", false},
+      {"", ":0", "", true},
+      {"", "", "wayland-0", true},
+      {"xcb", "", "wayland-0", false},
+      {"xcb", ":1", "", true},
+      {"wayland", ":1", "", false},
+      {"wayland-egl", "", "w", true},
+      {"offscreen", "", "", true},
       {"vnc:size=800x600", "", "", true},
   };
   testing::EnvironmentOverride restore({"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});

@@ -2,14 +2,15 @@
 // printed as lines or as one JSON document.
 #include "app/headless_run.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTreeWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "app/results_window.h"
@@ -104,8 +105,8 @@ TEST_F(HeadlessRunTest, CleanTakesTheTickedRowsAndSaysWhatWent) {
             "已清理\t系统文件\t2048\tC:\\junk\\sys\\\n"
             "已清理\t网页缓存\t3000\tC:\\junk\\web\\\n"
             "清理完成！  成功清理 0.00481415 MB垃圾\n");
-  for (const char* gone : {"C:\\junk\\sys\\a.tmp", "C:\\junk\\sys\\logs\\x.log",
-                           "C:\\junk\\web\\cache.bin"}) {
+  for (const char* gone :
+       {"C:\\junk\\sys\\a.tmp", "C:\\junk\\sys\\logs\\x.log", "C:\\junk\\web\\cache.bin"}) {
     EXPECT_FALSE(prefix.Exists(gone)) << gone;
   }
   EXPECT_TRUE(prefix.IsEmptyFolder("C:\\junk\\sys\\logs"));  // emptied, not removed

@@ -167,5 +167,22 @@ TEST_F(MainWindowTest, ACategoryWithoutRulesHasADisabledUntickedBox) {
   }
 }
 
+TEST_F(MainWindowTest, CategoriesChosenOnTheCommandLineAreTheFirstTicks) {
+  // The shipped rules have none for registry junk: its box stays unticked.
+  MainWindow window(state, Places(), EmbeddedRulesBlob());
+  const struct {
+    std::array<int32_t, 4> ticks;
+    std::array<bool, 4> ticked;
+  } cases[] = {
+      {{0, 0, 1, 0}, {false, false, true, false}},
+      {{1, 1, 1, 1}, {true, false, true, true}},
+      {{0, 0, 0, 1}, {false, false, false, true}},
+  };
+  for (const auto& c : cases) {
+    window.TickCategories(c.ticks);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(window.CategoryBox(k)->isChecked(), c.ticked[k]) << k;
+  }
+}
+
 }  // namespace
 }  // namespace qm::testing

@@ -24,7 +24,7 @@ TEST(Translation, EnglishForEveryLanguageButChineseAndThePlainLocale) {
       {"", "", "en_US.UTF-8", true},
       {"", "", "en_GB@euro", true},
       {"", "", "de_DE.UTF-8", true},
-      {"en", "", "zh_CN.UTF-8", true},   // LANGUAGE comes first
+      {"en", "", "zh_CN.UTF-8", true},  // LANGUAGE comes first
       {"zh_CN:en", "", "en_US.UTF-8", false},
       {"", "zh_CN.UTF-8", "en_US.UTF-8", false},  // then LC_ALL
       {"", "en_US.UTF-8", "zh_CN.UTF-8", true},

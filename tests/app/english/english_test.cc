@@ -1,6 +1,8 @@
 // The interface in English: the translations are complete, every text that
 // reaches the windows from outside the app is translated with its values
 // kept, and the windows and the command line speak English.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QFontMetrics>
 #include <QJsonArray>
@@ -10,7 +12,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
-#include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 
@@ -73,8 +74,10 @@ TEST(English, TextsFromOutsideTheAppKeepTheirValues) {
     const char* english;
   } cases[] = {
       {"扫描完成！  共发现 0.104485 MB垃圾", "Scan done!  0.104485 MB of junk found"},
-      {"正在扫描垃圾中...  目前发现 9.53674e-005 MB垃圾", "Scanning...  9.53674e-005 MB of junk found so far"},
-      {"清理完成！  成功清理 1.5 MB垃圾，3 项未能清理", "Clean done!  1.5 MB of junk cleaned; items left behind: 3"},
+      {"正在扫描垃圾中...  目前发现 9.53674e-005 MB垃圾",
+       "Scanning...  9.53674e-005 MB of junk found so far"},
+      {"清理完成！  成功清理 1.5 MB垃圾，3 项未能清理",
+       "Clean done!  1.5 MB of junk cleaned; items left behind: 3"},
       {"清理完成！  成功清理 0 MB垃圾", "Clean done!  0 MB of junk cleaned"},
       {"正在搜索...", "Searching..."},
       {"只读", "read-only"},
@@ -85,7 +88,8 @@ TEST(English, TextsFromOutsideTheAppKeepTheirValues) {
       {"未知的文字", "未知的文字"},
       {"", ""},
       // Each line on its own, and a value that is itself a text of a known form.
-      {"将删除 4 项垃圾，共 0.5 MB。\n位置：C: 盘（/tmp/p %2/drive_c）\n删除后无法恢复，确定要清理吗？",
+      {"将删除 4 项垃圾，共 0.5 MB。\n位置：C: 盘（/tmp/p "
+       "%2/drive_c）\n删除后无法恢复，确定要清理吗？",
        "4 items of junk, 0.5 MB in all, will be deleted.\nPlace: drive C: (/tmp/p %2/drive_c)\n"
        "Deleted files cannot be brought back. Clean now?"},
       // Almost a known form: the value is missing.
@@ -118,9 +122,11 @@ TEST_F(EnglishWindows, TheCommandLinePrintsEnglish) {
   std::ostringstream out, error;
   ASSERT_EQ(RunHeadless(line, *prefixPlatform, TestRulesBlob(), out, error), kExitDone);
   EXPECT_EQ(out.str().substr(out.str().rfind("Total")), "Total\t5048\n");
-  EXPECT_EQ(ParseCommandLine({"quillmoder", "--clean"}).text,
-            "--clean deletes files: add --yes to confirm, or first see what it would take with --scan.");
-  EXPECT_NE(ParseCommandLine({"quillmoder", "--help"}).text.find("Show the version."), std::string::npos);
+  EXPECT_EQ(
+      ParseCommandLine({"quillmoder", "--clean"}).text,
+      "--clean deletes files: add --yes to confirm, or first see what it would take with --scan.");
+  EXPECT_NE(ParseCommandLine({"quillmoder", "--help"}).text.find("Show the version."),
+            std::string::npos);
 }
 
 }  // namespace
