@@ -1,8 +1,10 @@
 // Quillmoder benchmark: builds a synthetic prefix in a temporary folder and
 // measures, in one run and side by side, the scan pass against `du -sb` of the
-// same folders, the clean pass against `rm -rf` of an identical copy, the
-// decode and load of the embedded rules, the peak memory, and the discovery
-// of the places on a home with 300 Steam games. Prints one
+// same folders, the scan's time per file at this size against a tenth of it,
+// the clean pass against `rm -rf` of an identical copy, the clean with half
+// the found files deleted after the scan against the clean with none deleted,
+// the decode and load of the embedded rules, the peak memory, and the
+// discovery of the places on a home with 300 Steam games. Prints one
 // "name value" line per figure.
 //
 //   quillmoder_bench [files-in-temp]   (default 200000)
@@ -101,8 +103,34 @@ void FreshState(qm::AppState& state) {
   state.SystemInfo = {kUser, "C:\\windows", "C:\\windows\\system32"};
   state.CategoryFlags = {1, 0, 1, 0};
   state.FoundItems.clear();
+  state.ResultRows.clear();
   state.ScanTotalBytes = 0;
 }
+
+// The scan pass on a fresh state; the best of `runs` times.
+double ScanSeconds(qm::Platform& platform, qm::AppState& state, int runs) {
+  return Best(runs, [&] {
+    FreshState(state);
+    qm::testing::RecordingView view;
+    qm::ScanPass(state, platform, view, qm::EmbeddedRulesBlob());
+  });
+}
+
+double CleanSeconds(qm::Platform& platform, qm::AppState& state) {
+  qm::testing::RecordingView view;
+  return Seconds([&] { qm::CleanPass(state, platform, view); });
+}
+
+// Deletes every other found file, as other programs may between the scan and
+// the clean; the clean then meets each of them missing.
+void VanishHalf(const TempPrefix& prefix, const qm::AppState& state) {
+  for (size_t i = 0; i < state.FoundItems.size(); i += 2) {
+    const std::string host = prefix.Host(state.FoundItems[i]);
+    if (fs::is_regular_file(fs::symlink_status(host))) fs::remove(host);
+  }
+}
+
+int TotalFiles(int files) { return files + files / 2 + files / 10; }
 
 // Discovery of the places on a home holding one place of every kind and 300
 // Steam games, each with its Proton prefix and manifest.
@@ -118,6 +146,16 @@ double PlacesMilliseconds() {
 
 int main(int argc, char** argv) {
   int files = argc > 1 ? std::atoi(argv[1]) : 200000;
+  qm::AppState state;
+
+  // The scan's time per file on a tenth of the files, for the scale figure.
+  double smallScan;
+  {
+    TempPrefix small;
+    MakeJunk(small, files / 10);
+    smallScan = ScanSeconds(*small.MakePlatform(), state, 3);
+  }
+
   TempPrefix scanned, copy;
   MakeJunk(scanned, files);
   MakeJunk(copy, files);
@@ -134,31 +172,35 @@ int main(int argc, char** argv) {
 
   Run("du -sb " + JunkFolders(scanned) + " >/dev/null");  // warm the caches
   double du = Best(3, [&] { Run("du -sb " + JunkFolders(scanned) + " >/dev/null"); });
-  qm::AppState state;
-  double scan = Best(3, [&] {
-    FreshState(state);
-    qm::testing::RecordingView view;
-    qm::ScanPass(state, *platform, view, qm::EmbeddedRulesBlob());
-  });
+  double scan = ScanSeconds(*platform, state, 3);
   size_t foundItems = state.FoundItems.size();
   int64_t scanBytes = state.ScanTotalBytes;
 
-  qm::testing::RecordingView cleanView;
-  double clean = Seconds([&] { qm::CleanPass(state, *platform, cleanView); });
+  double clean = CleanSeconds(*platform, state);
   double rm = Seconds([&] { Run("rm -rf " + JunkFolders(copy)); });
-  // The peak over the whole run: the scans and the clean of their found items.
+
+  // The same junk again, half of it gone before the clean.
+  MakeJunk(scanned, files);
+  ScanSeconds(*platform, state, 1);
+  VanishHalf(scanned, state);
+  double vanishedClean = CleanSeconds(*platform, state);
+
+  // The peak over the whole run: the scans and the cleans of their found items.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
 
-  Print("files", files + files / 2 + files / 10);
+  Print("files", TotalFiles(files));
   Print("found_items", static_cast<double>(foundItems));
   Print("scan_total_mb", scanBytes / 1048576.0);
   Print("scan_seconds", scan);
   Print("du_seconds", du);
   Print("scan_vs_du", scan / du);
+  Print("scan_scale", (scan / TotalFiles(files)) / (smallScan / TotalFiles(files / 10)));
   Print("clean_seconds", clean);
   Print("rm_seconds", rm);
   Print("clean_vs_rm", clean / rm);
+  Print("vanished_clean_seconds", vanishedClean);
+  Print("vanish_vs_clean", vanishedClean / clean);
   Print("decode_load_ms", loadSeconds * 1000 / kLoads);
   Print("peak_memory_mb", usage.ru_maxrss / 1024.0);
   Print("places_ms", PlacesMilliseconds());

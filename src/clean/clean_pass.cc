@@ -118,22 +118,19 @@ size_t ApplyOutcomes(AppState& state, Platform& platform, ResultsView& view,
 
 Removal CleanItem(Platform& platform, const std::string& path, const EmptyRules& rules,
                   const RemovalProgress& progress, const StopCheck& stop) {
-  // One look-up measures a file: -1 for a vanished item (a path listed twice,
-  // or one inside a folder already emptied), 0 for anything but a file with
-  // content. Only a 0 needs a second look, to tell a folder from an empty file
-  // or a link.
   Removal removal;
-  int64_t size = platform.FileSize(path);
-  if (size < 0) return removal;
-  if (size == 0 && IsExistingDirectory(platform, path)) {
-    return EmptyDirectory(platform, path, rules, progress, stop);
-  }
-  if (rules.keepFilesWithBytes && size > 0) {
+  // Nothing that holds bytes goes under rules that keep such files.
+  if (rules.keepFilesWithBytes && FileSize(platform, path) > 0) {
     removal.reason = StayReason::kOther;
-  } else if (RemoveFile(platform, path, &removal.reason)) {
-    removal.bytesRemoved = size;
+    return removal;
   }
-  return removal;
+  // Most items are files: one look-up deletes and measures them. What it
+  // refuses as a folder is emptied; a vanished item leaves nothing to remove.
+  if (RemoveFile(platform, path, &removal.reason, &removal.bytesRemoved) ||
+      removal.reason != StayReason::kOther || !IsExistingDirectory(platform, path)) {
+    return removal;
+  }
+  return EmptyDirectory(platform, path, rules, progress, stop);
 }
 
 CleanSelection SelectedForClean(const AppState& state) {

@@ -40,8 +40,8 @@ bool IsExistingDirectory(Platform& platform, const std::string& path) {
   return attributes != -1 && (attributes & kAttrDirectory) != 0;
 }
 
-bool RemoveFile(Platform& platform, const std::string& path, StayReason* reason) {
-  return platform.DeleteFile(path, reason);
+bool RemoveFile(Platform& platform, const std::string& path, StayReason* reason, int64_t* bytes) {
+  return platform.DeleteFile(path, reason, bytes);
 }
 
 Removal EmptyDirectory(Platform& platform, const std::string& path, const EmptyRules& rules,

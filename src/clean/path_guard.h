@@ -16,8 +16,10 @@ bool IsExistingDirectory(Platform& platform, const std::string& path);
 
 // Deletes the file (or link) at the path; attributes are left as they are, so
 // a read-only file is not deleted. False when nothing was deleted; `reason`
-// (when given) then says why the entry stayed (kNone: it was not there).
-bool RemoveFile(Platform& platform, const std::string& path, StayReason* reason = nullptr);
+// (when given) then says why the entry stayed (kNone: it was not there,
+// kOther: a folder). `bytes` (when given) is the size of what went.
+bool RemoveFile(Platform& platform, const std::string& path, StayReason* reason = nullptr,
+                int64_t* bytes = nullptr);
 
 // Empties the folder in place: everything below it goes except what `rules`
 // keep and what cannot be deleted; the folder itself, its mode, owner and

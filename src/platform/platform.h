@@ -153,9 +153,11 @@ class Platform {
   // Creates one folder level; false when it exists already or cannot be made.
   virtual bool CreateFolder(const std::string& path) = 0;
   // Deletes one file, or a link as a link. A read-only file and a folder are
-  // refused. On failure `reason` (when given) says why the entry stayed; a
-  // missing entry fails with kNone.
-  virtual bool DeleteFile(const std::string& path, StayReason* reason = nullptr) = 0;
+  // refused. On success `bytes` (when given) is the size of the regular file
+  // that went (0 for a link). On failure `reason` (when given) says why the
+  // entry stayed: kNone when it is missing, kOther for a folder.
+  virtual bool DeleteFile(const std::string& path, StayReason* reason = nullptr,
+                          int64_t* bytes = nullptr) = 0;
   // Removes the folder with everything below it, passing over what it cannot
   // delete and leaving entries whose names begin with "." and read-only files
   // in place. Refuses an empty path, a drive root (also another drive's root

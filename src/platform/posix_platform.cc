@@ -106,10 +106,22 @@ FileSearch PosixPlatform::FindFirst(const std::string& pattern, FindFilter filte
 
   std::vector<FindEntry> found;
   while (const dirent* entry = reader.Next()) {
+    // The listing's own entry type passes over what the filter drops without
+    // asking the file system; only files (for size and read-only bit) and
+    // entries of unknown type are looked at.
+    const unsigned char type = entry->d_type;
+    const bool folder = type == DT_DIR;
+    if (type != DT_UNKNOWN && filter != FindFilter::kAny && (filter == FindFilter::kFolders) != folder) {
+      continue;
+    }
     std::string name = entry->d_name;
-    struct stat info;
-    if (!names::IsWindowsName(name) || !names::MatchesWildcard(mask, name) ||
-        fstatat(reader.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!names::IsWindowsName(name) || !names::MatchesWildcard(mask, name)) continue;
+    struct stat info{};
+    if (type == DT_DIR) {
+      info.st_mode = S_IFDIR;
+    } else if (type != DT_REG && type != DT_UNKNOWN) {
+      info.st_mode = S_IFLNK;  // links and other special entries: no attribute but hidden
+    } else if (fstatat(reader.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;
     }
     int attributes = AttributesOf(name, info);
@@ -139,21 +151,29 @@ bool PosixPlatform::CreateFolder(const std::string& path) {
   return mkdirat(parent.get(), parsed.parts.back().c_str(), 0777) == 0;
 }
 
-bool PosixPlatform::DeleteFile(const std::string& path, StayReason* reason) {
+bool PosixPlatform::DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) {
   StayReason scratch;
   StayReason& why = reason ? *reason : scratch;
   why = StayReason::kNone;
   WindowsPath parsed;
   FoundEntry entry;
-  if (!ParseWindowsPath(path, &parsed) || !resolver_.FindEntry(parsed, &entry)) return false;
+  if (!ParseWindowsPath(path, &parsed)) return false;
+  if (parsed.parts.empty()) {
+    why = StayReason::kOther;  // a drive root is a folder
+    return false;
+  }
+  if (!resolver_.FindEntry(parsed, &entry)) return false;
   if (S_ISDIR(entry.info.st_mode) || IsReadOnlyFile(entry.info)) {
     why = S_ISDIR(entry.info.st_mode) ? StayReason::kOther : StayReason::kReadOnly;
     return false;
   }
   // Flag 0 never removes a folder, even one swapped in since the look-up.
-  if (unlinkat(entry.folder.get(), entry.name.c_str(), 0) == 0) return true;
-  if (errno != ENOENT) why = ReasonOf(errno);
-  return false;
+  if (unlinkat(entry.folder.get(), entry.name.c_str(), 0) != 0) {
+    if (errno != ENOENT) why = ReasonOf(errno);
+    return false;
+  }
+  if (bytes) *bytes = SizeOf(entry.info);
+  return true;
 }
 
 UniqueFd PosixPlatform::OpenFolderToWalk(const std::string& path, StayReason* reason,

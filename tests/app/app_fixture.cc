@@ -75,9 +75,9 @@ int64_t HoldingPlatform::FolderSize(const std::string& path, const StopCheck& st
   return target_.FolderSize(path, stop);
 }
 
-bool HoldingPlatform::DeleteFile(const std::string& path, StayReason* reason) {
+bool HoldingPlatform::DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) {
   if (++deletes_ == holdDeleteAt) Hold(stopRequested);
-  return target_.DeleteFile(path, reason);
+  return target_.DeleteFile(path, reason, bytes);
 }
 
 void HoldingPlatform::Hold(const std::function<bool()>& stop) {

@@ -56,7 +56,7 @@ class HoldingPlatform : public ForwardingPlatform {
   std::atomic<int> searches{0};           // FindFirst and FolderSize calls
 
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
-  bool DeleteFile(const std::string& path, StayReason* reason) override;
+  bool DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) override;
   int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
 
  private:

@@ -379,10 +379,11 @@ TEST_F(ResultsWindowTest, ClosingDuringACleanKeepsWhatWasDeleted) {
   ResultsWindow window(state, platform, TestRulesBlob());
   window.show();
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
-  // Found in this order: the logs folder, a.tmp, b.tmp, cache.bin. The clean
-  // is held in its second file deletion (b.tmp), which finishes after the stop.
+  // Found in this order: the logs folder, a.tmp, b.tmp, cache.bin. Every item
+  // is first offered to DeleteFile (the folder is refused there and emptied),
+  // so the clean is held in the third call (b.tmp), which finishes after the stop.
   platform.stopRequested = [&window] { return window.StopRequested(); };
-  platform.holdDeleteAt = 2;
+  platform.holdDeleteAt = 3;
 
   Answer(PressClean(window), kConfirmCleanText);
   ASSERT_TRUE(ProcessEventsUntil([&] { return platform.held.load(); }));

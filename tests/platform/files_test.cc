@@ -187,6 +187,24 @@ TEST_F(FilesTest, DeleteFileFollowsWindows) {
   EXPECT_FALSE(platform->DeleteFile("C:\\"));
 }
 
+// While the clean holds the listings, a name missing in its exact spelling is
+// looked for in the folder's listing read once: a name that appears later in
+// another letter case is not seen until the hold ends. This is what keeps a
+// clean of many vanished items in one folder from listing it once per item.
+TEST_F(FilesTest, HeldListingsReadAFolderOnceForOtherLetterCases) {
+  prefix.File("C:\\d\\Early.tmp", "e");
+  platform->HoldListings(true);
+  EXPECT_EQ(platform->FileSize("C:\\d\\missing.tmp"), -1);  // the folder is read here
+  prefix.File("C:\\d\\Late.tmp", "l");
+  EXPECT_EQ(platform->FileSize("C:\\d\\EARLY.TMP"), 1);
+  EXPECT_EQ(platform->FileSize("C:\\d\\late.tmp"), -1);
+  EXPECT_EQ(platform->FileSize("C:\\d\\Late.tmp"), 1) << "exact names are always looked up";
+  EXPECT_TRUE(platform->DeleteFile("C:\\d\\Early.tmp"));
+  EXPECT_EQ(platform->FileSize("C:\\d\\early.tmp"), -1) << "a listed name gone since is missing";
+  platform->HoldListings(false);
+  EXPECT_EQ(platform->FileSize("C:\\d\\late.tmp"), 1);
+}
+
 TEST_F(FilesTest, CreateFolderMakesOneLevel) {
   prefix.Folder("C:\\Existing");
   EXPECT_TRUE(platform->CreateFolder("C:\\existing\\New"));

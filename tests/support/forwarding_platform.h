@@ -20,8 +20,8 @@ class ForwardingPlatform : public Platform {
     return target_.FindFirst(pattern, filter);
   }
   bool CreateFolder(const std::string& path) override { return target_.CreateFolder(path); }
-  bool DeleteFile(const std::string& path, StayReason* reason) override {
-    return target_.DeleteFile(path, reason);
+  bool DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) override {
+    return target_.DeleteFile(path, reason, bytes);
   }
   bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override {
     return target_.RemoveFolderTree(path, stop);
