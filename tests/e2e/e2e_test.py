@@ -8,7 +8,7 @@ windows' fixed positions with xdotool, answers the question "确认清理" with
 everything outside the junk folders is unchanged, and the process ended by
 itself with exit code 0.
 
-    e2e_test.py --binary build/quillmoder --case standard|hostile
+    e2e_test.py --binary build/quillmoder --case standard|hostile|places|safety
 """
 
 import argparse
@@ -126,16 +126,17 @@ def start_scan(display, main):
     raise Failure("the results window did not appear")
 
 
-def run_program(binary, prefix, done, between_scan_and_clean=None):
-    """Starts the program on `prefix`, scans the categories ticked at first
-    (system junk and browser junk), cleans the rows ticked at first, waits until
-    `done()` holds, and exits. Returns the exit code."""
+def run_program(binary, prefix, done, between_scan_and_clean=None, wrapper=()):
+    """Starts the program on `prefix` (through the `wrapper` command, when
+    given), scans the categories ticked at first (system junk and browser junk),
+    cleans the rows ticked at first, waits until `done()` holds, and exits.
+    Returns the exit code."""
     with Xvfb() as x:
         home = tempfile.mkdtemp(prefix="quillmoder-e2e-home-")
         env = dict(os.environ, DISPLAY=x.display, WINEPREFIX=prefix, WINEUSERNAME=fixture.USER,
                    HOME=home, QT_QPA_PLATFORM="xcb")
         env.pop("WAYLAND_DISPLAY", None)
-        program = subprocess.Popen([binary], env=env)
+        program = subprocess.Popen([*wrapper, binary], env=env)
         try:
             results = start_scan(x.display, wait_for_window(x.display))
             time.sleep(2.0)  # the fixture scans in milliseconds
@@ -225,6 +226,99 @@ def case_hostile(binary, work):
     check(os.path.isdir(temp), "the temp folder itself was removed")
 
 
+def bind_mount_wrapper(source, target):
+    """A command that runs the program in a mount namespace of its own in which
+    `source` is bind-mounted at `target`; empty when this machine allows none."""
+    unshare = ["unshare", "--mount"] + ([] if os.geteuid() == 0 else ["--map-root-user"])
+    script = 'mount --make-rprivate / && mount --bind "$0" "$1" && exec "$2"'
+    probe = subprocess.run([*unshare, "sh", "-c", script, source, target, "true"],
+                           stderr=subprocess.DEVNULL)
+    return [*unshare, "sh", "-c", script, source, target] if probe.returncode == 0 else []
+
+
+def make_deep_tree(top, levels):
+    """A chain of `levels` folders named "d" with a file at the bottom, made
+    through descriptors since no path can name its end."""
+    os.makedirs(top)
+    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    for _ in range(levels):
+        os.mkdir("d", dir_fd=fd)
+        below = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = below
+    bottom = os.open("bottom.tmp", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+    os.write(bottom, b"the end\n")
+    os.close(bottom)
+    os.close(fd)
+
+
+def case_safety(binary, work):
+    """A bind mount of the documents inside the temp folder, a second drive
+    and a case-variant bin each with a filled bin, a 100,000-level tree, and
+    half of 2,000 found files vanished between the scan and the clean. The
+    tree lives in memory (/dev/shm) where there is one: a disk makes 100,000
+    folders slow."""
+    base = tempfile.mkdtemp(prefix="quillmoder-e2e-safety-", dir="/dev/shm") \
+        if os.access("/dev/shm", os.W_OK) else work
+    try:
+        safety_in(binary, base)
+    finally:
+        subprocess.run(["rm", "-rf", "--one-file-system", base], stderr=subprocess.DEVNULL)
+
+
+def safety_in(binary, base):
+    prefix = os.path.join(base, "prefix")
+    drive = fixture.make_standard(prefix)
+    drive_d = os.path.join(prefix, "drive_d")
+    os.symlink("../drive_d", os.path.join(prefix, "dosdevices", "d:"))
+    bins = {"C:\\$Recycle.Bin\\S-1-5-21-1001": os.path.join(drive, "$Recycle.Bin/S-1-5-21-1001"),
+            "D:\\$RECYCLE.BIN\\S-1-5-21-1000": os.path.join(drive_d, "$RECYCLE.BIN/S-1-5-21-1000")}
+    for folder in bins.values():
+        fixture.write(os.path.join(folder, "$RSAFE.txt"), b"deleted by the user\n" * 100)
+    fixture.write(os.path.join(drive_d, "Data/keep.txt"), b"drive D\n")
+    temp = os.path.join(drive, fixture.LOCAL, "Temp")
+    documents = os.path.join(drive, "Users", fixture.USER, "Documents")
+    mount_point = os.path.join(temp, "mnt")
+    os.makedirs(mount_point)
+    make_deep_tree(os.path.join(drive, "windows/Temp/deep"), 100000)
+    vanishing = [os.path.join(temp, f"v{i:04}.tmp") for i in range(2000)]
+    for path in vanishing:
+        fixture.write(path, b"v" * 100)
+    skip = fixture.JUNK_ROOTS + fixture.JUNK_FILES
+    before = fixture.snapshot(drive, skip)
+    bins_before = {path: fixture.snapshot(folder) for path, folder in bins.items()}
+    drive_d_before = fixture.snapshot(drive_d)
+
+    # Every drive's bin is listed, each per-user folder its own row.
+    started = time.time()
+    env = dict(os.environ, WINEPREFIX=prefix, WINEUSERNAME=fixture.USER, HOME=base)
+    listed = subprocess.run([binary, "--scan"], env=env, capture_output=True, text=True, timeout=120)
+    scan_seconds = time.time() - started
+    for path in list(bins) + ["C:\\$RECYCLE.BIN\\S-1-5-21-1000"]:
+        check(path in listed.stdout, f"the bin {path} is not listed:\n{listed.stdout}")
+
+    wrapper = bind_mount_wrapper(documents, mount_point)
+    if not wrapper:
+        print("safety: bind mount part skipped: neither root nor a user namespace allows mounting")
+
+    def vanish_half():
+        time.sleep(max(0.0, 2 * scan_seconds - 2.0))  # until the scan has registered them
+        for path in vanishing[::2]:
+            os.remove(path)
+
+    code = run_program(binary, prefix, lambda: gone(temp, [os.path.basename(p) for p in vanishing]),
+                       vanish_half, wrapper)
+
+    check(code == 0, f"exit code {code}")
+    check(fixture.snapshot(drive, skip) == before, "something outside the junk folders changed")
+    check(os.path.isdir(mount_point), "the mounted folder was removed")
+    check(os.listdir(os.path.join(drive, "windows/Temp/deep")) == [],
+          "the 100,000-level tree was not removed completely")
+    for path, folder in bins.items():
+        check(fixture.snapshot(folder) == bins_before[path], f"the unticked bin {path} changed")
+    check(fixture.snapshot(drive_d) == drive_d_before, "drive D changed")
+
+
 PLACE_BOX = (140, 164)
 
 
@@ -245,7 +339,7 @@ def case_places(binary, work):
 
     with Xvfb() as x:
         env = {"HOME": home, "LANG": "C.UTF-8", "DISPLAY": x.display, "QT_QPA_PLATFORM": "xcb"}
-        program = subprocess.Popen([binary], env=env)
+        program = subprocess.Popen([*wrapper, binary], env=env)
         try:
             main = wait_for_window(x.display)
             time.sleep(1.0)  # a window that has just appeared may not take the first click
@@ -279,12 +373,13 @@ def case_places(binary, work):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--case", choices=["standard", "hostile", "places"], required=True)
+    parser.add_argument("--case", choices=["standard", "hostile", "places", "safety"], required=True)
     parser.add_argument("--language", help="LANGUAGE for the program, e.g. en for English")
     args = parser.parse_args()
     if args.language:
         os.environ["LANGUAGE"] = args.language
-    case = {"standard": case_standard, "hostile": case_hostile, "places": case_places}[args.case]
+    case = {"standard": case_standard, "hostile": case_hostile, "places": case_places,
+            "safety": case_safety}[args.case]
     return run_in_temporary_folder(args.case, lambda work: case(os.path.abspath(args.binary), work))
 
 

@@ -161,11 +161,17 @@ def snapshot(top, skip=()):
     entries = {}
     top_b = os.fsencode(top)
     skip_b = [os.fsencode(s) for s in skip]
+    def skipped(rel):
+        return any(rel == s or rel.startswith(s + b"/") for s in skip_b)
+
     for dirpath, dirnames, filenames in os.walk(top_b, followlinks=False):
+        # A skipped folder is not walked at all (it may be very deep).
+        dirnames[:] = [d for d in dirnames
+                       if not skipped(os.path.relpath(os.path.join(dirpath, d), top_b))]
         for name in dirnames + filenames:
             full = os.path.join(dirpath, name)
             rel = os.path.relpath(full, top_b)
-            if any(rel == s or rel.startswith(s + b"/") for s in skip_b):
+            if skipped(rel):
                 continue
             info = os.lstat(full)
             if stat.S_ISLNK(info.st_mode):
