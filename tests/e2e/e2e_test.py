@@ -339,7 +339,7 @@ def case_places(binary, work):
 
     with Xvfb() as x:
         env = {"HOME": home, "LANG": "C.UTF-8", "DISPLAY": x.display, "QT_QPA_PLATFORM": "xcb"}
-        program = subprocess.Popen([*wrapper, binary], env=env)
+        program = subprocess.Popen([binary], env=env)
         try:
             main = wait_for_window(x.display)
             time.sleep(1.0)  # a window that has just appeared may not take the first click
