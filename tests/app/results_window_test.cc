@@ -10,6 +10,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -229,6 +230,42 @@ TEST_F(ResultsWindowTest, NothingTickedSaysSoAndDeletesNothing) {
   QTest::qWait(20);
   EXPECT_EQ(FilesNow(), filesBefore);
   EXPECT_TRUE(window.CleanButton()->isEnabled());
+}
+
+TEST_F(ResultsWindowTest, AReadOnlyFileKeepsItsRowWithTheReasonAndTheLabelCountsIt) {
+  prefix.FileOfSize("C:\\junk\\web\\locked.bin", 700);
+  prefix.Chmod("C:\\junk\\web\\locked.bin", 0444);
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  CleanTicked(window);
+
+  EXPECT_EQ(window.StatusLabel()->text(), "清理完成！  成功清理 0.00481415 MB垃圾，1 项未能清理");
+  QTreeWidget* list = window.ResultList();
+  ASSERT_EQ(list->topLevelItemCount(), 1) << "the fully cleaned row went";
+  const QTreeWidgetItem* kept = list->topLevelItem(0);
+  EXPECT_EQ(kept->text(kColumnType), "【只读】网页缓存");
+  EXPECT_EQ(kept->text(kColumnSize).toStdString(), KilobytesText(700) + " KB");
+  EXPECT_EQ(kept->text(kColumnPath), "C:\\junk\\web\\");
+  EXPECT_EQ(kept->toolTip(kColumnType), "未能清理：只读");
+  EXPECT_EQ(kept->checkState(kColumnType), Qt::Unchecked);
+  EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\web\\locked.bin")));
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\web\\cache.bin")));
+  EXPECT_GT(window.Progress()->value(), 0);
+  EXPECT_LT(window.Progress()->value(), window.Progress()->maximum()) << "not all of it went";
+}
+
+TEST_F(ResultsWindowTest, ProgressRisesToTheTotalDuringACleanOfOneLargeFolder) {
+  for (int i = 0; i < 3000; ++i) prefix.FileOfSize("C:\\junk\\sys\\big\\f" + std::to_string(i), 1000);
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  std::vector<int> values;
+  QObject::connect(window.Progress(), &QProgressBar::valueChanged, [&values](int value) { values.push_back(value); });
+  CleanTicked(window);
+
+  ASSERT_FALSE(values.empty());
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ::testing::PrintToString(values);
+  EXPECT_EQ(values.back(), window.Progress()->maximum());
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\sys\\big\\f0")));
 }
 
 TEST_F(ResultsWindowTest, DoubleClickCopiesThePathOfTheSelectedRowAndNothingWithoutOne) {

@@ -8,11 +8,12 @@ windows' fixed positions with xdotool, answers the question "确认清理" with
 everything outside the junk folders is unchanged, and the process ended by
 itself with exit code 0.
 
-    e2e_test.py --binary build/quillmoder --case standard|hostile|places|safety
+    e2e_test.py --binary build/quillmoder --case standard|hostile|places|safety|kept [--language en]
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -29,6 +30,9 @@ RESULTS_EXIT_BUTTON = (76, 316)
 # The question's title, in Chinese and in English: finding it by its English
 # title shows that the English interface is on the screen.
 QUESTION_TITLE = {False: "确认清理", True: "Confirm the clean"}
+# Parts of the results window as (x, y, width, height).
+RESULT_LIST = (16, 40, 584, 248)
+PROGRESS_BAR = (152, 304, 312, 24)
 
 
 class Failure(Exception):
@@ -126,11 +130,41 @@ def start_scan(display, main):
     raise Failure("the results window did not appear")
 
 
-def run_program(binary, prefix, done, between_scan_and_clean=None, wrapper=()):
+def window_pixels(display, window):
+    """The window as ImageMagick's import sees it: (width, rows of RGB bytes)."""
+    shot = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                          env=dict(os.environ, DISPLAY=display), capture_output=True, check=True).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", shot)
+    check(header, "import gave no picture")
+    width = int(header.group(1))
+    return width, shot[header.end():]
+
+
+def count_pixels(pixels, area, colour):
+    """How many pixels in `area` (x, y, width, height) `colour(r, g, b)` accepts."""
+    width, data = pixels
+    x, y, w, h = area
+    found = 0
+    for row in range(y, y + h):
+        line = data[3 * (row * width + x):3 * (row * width + x + w)]
+        found += sum(1 for i in range(0, len(line), 3) if colour(*line[i:i + 3]))
+    return found
+
+
+def bluish(r, g, b):  # the progress bar's fill
+    return b > 150 and b > r + 60
+
+
+def reddish(r, g, b):  # the text of a row whose items did not all go
+    return r > 120 and g < 90 and b < 90
+
+
+def run_program(binary, prefix, done, between_scan_and_clean=None, wrapper=(), after_clean=None):
     """Starts the program on `prefix` (through the `wrapper` command, when
     given), scans the categories ticked at first (system junk and browser junk),
-    cleans the rows ticked at first, waits until `done()` holds, and exits.
-    Returns the exit code."""
+    cleans the rows ticked at first, waits until `done()` holds, calls
+    `after_clean(display, results window)` if given, and exits. Returns the
+    exit code."""
     with Xvfb() as x:
         home = tempfile.mkdtemp(prefix="quillmoder-e2e-home-")
         env = dict(os.environ, DISPLAY=x.display, WINEPREFIX=prefix, WINEUSERNAME=fixture.USER,
@@ -149,6 +183,8 @@ def run_program(binary, prefix, done, between_scan_and_clean=None, wrapper=()):
                 check(program.poll() is None, "the program ended during the clean")
                 time.sleep(0.2)
             time.sleep(0.5)
+            if after_clean:
+                after_clean(x.display, results)
             click(x.display, results, RESULTS_EXIT_BUTTON)
             try:
                 return program.wait(timeout=10)
@@ -370,16 +406,44 @@ def case_places(binary, work):
     check(os.path.isdir(os.path.join(steam_drive, fixture.STEAM_TEMP)), "the temp folder itself was removed")
 
 
+def case_kept(binary, work):
+    """A large read-only file in the temp folder stays: its row stays in the
+    list, drawn in red with its reason, and the progress bar stops about half
+    way, short of full."""
+    prefix = os.path.join(work, "prefix")
+    drive = fixture.make_standard(prefix)
+    temp = os.path.join(drive, fixture.LOCAL, "Temp")
+    readonly = os.path.join(temp, "readonly.tmp")
+    fixture.write(readonly, b"r" * 700000)
+    os.chmod(readonly, 0o444)
+    seen = {}
+
+    def look(display, results):
+        pixels = window_pixels(display, results)
+        x, y, w, h = PROGRESS_BAR
+        seen["bar start"] = count_pixels(pixels, (x, y, w // 4, h), bluish)
+        seen["bar end"] = count_pixels(pixels, (x + w - w // 5, y, w // 5, h), bluish)
+        seen["kept row"] = count_pixels(pixels, RESULT_LIST, reddish)
+
+    code = run_program(binary, prefix, lambda: gone(temp, ["a.tmp", "cab_123/data.bin"]),
+                       after_clean=look)
+
+    check(code == 0, f"exit code {code}")
+    check(os.path.isfile(readonly), "the read-only file was deleted")
+    check(seen["kept row"] > 20, f"no row is drawn as kept: {seen}")
+    check(seen["bar start"] > 100 and seen["bar end"] == 0, f"the progress bar is not part way: {seen}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--case", choices=["standard", "hostile", "places", "safety"], required=True)
+    parser.add_argument("--case", choices=["standard", "hostile", "places", "safety", "kept"], required=True)
     parser.add_argument("--language", help="LANGUAGE for the program, e.g. en for English")
     args = parser.parse_args()
     if args.language:
         os.environ["LANGUAGE"] = args.language
     case = {"standard": case_standard, "hostile": case_hostile, "places": case_places,
-            "safety": case_safety}[args.case]
+            "safety": case_safety, "kept": case_kept}[args.case]
     return run_in_temporary_folder(args.case, lambda work: case(os.path.abspath(args.binary), work))
 
 
