@@ -268,6 +268,28 @@ TEST_F(ResultsWindowTest, ProgressRisesToTheTotalDuringACleanOfOneLargeFolder) {
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\sys\\big\\f0")));
 }
 
+TEST_F(ResultsWindowTest, TicksStayAsTheyAreWhileACleanRuns) {
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  Tick(window, 1, false);  // 网页缓存 stays in the list
+  std::atomic<bool> release{false};
+  platform.stopRequested = [&release] { return release.load(); };
+  platform.holdDeleteAt = 1;
+
+  Answer(PressClean(window), kConfirmCleanText);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return platform.held.load(); }));
+  QTreeWidget* list = window.ResultList();
+  list->setCurrentItem(list->topLevelItem(1));
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(list->topLevelItem(1)->checkState(kColumnType), Qt::Unchecked);
+  release = true;
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
+
+  ASSERT_EQ(RowPaths(*list), std::vector<std::string>{"C:\\junk\\web\\"});
+  EXPECT_TRUE(list->topLevelItem(0)->flags().testFlag(Qt::ItemIsUserCheckable));
+  EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\web\\cache.bin")));
+}
+
 TEST_F(ResultsWindowTest, DoubleClickCopiesThePathOfTheSelectedRowAndNothingWithoutOne) {
   ResultsWindow window(state, platform, TestRulesBlob());
   window.show();
