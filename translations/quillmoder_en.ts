@@ -241,10 +241,6 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
         <translation>Cleaning... %1 MB cleaned</translation>
     </message>
     <message>
-        <source>垃圾清理中...  目前成功清理 %1 MB垃圾</source>
-        <translation>Cleaning...  %1 MB of junk cleaned so far</translation>
-    </message>
-    <message>
         <source>清理完成！  成功清理 %1 MB垃圾，%2 项未能清理</source>
         <translation>Clean done!  %1 MB of junk cleaned; items left behind: %2</translation>
     </message>

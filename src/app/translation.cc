@@ -18,7 +18,6 @@ constexpr std::array kTemplates = {
     QT_TRANSLATE_NOOP("UiText", "正在扫描垃圾中...  目前发现 %1 MB垃圾"),
     QT_TRANSLATE_NOOP("UiText", "扫描完成！  共发现 %1 MB垃圾"),
     QT_TRANSLATE_NOOP("UiText", "正在清理... 已清理 %1 MB"),
-    QT_TRANSLATE_NOOP("UiText", "垃圾清理中...  目前成功清理 %1 MB垃圾"),
     QT_TRANSLATE_NOOP("UiText", "清理完成！  成功清理 %1 MB垃圾，%2 项未能清理"),
     QT_TRANSLATE_NOOP("UiText", "清理完成！  成功清理 %1 MB垃圾"),
     QT_TRANSLATE_NOOP("UiText", "将删除 %1 项垃圾，共 %2 MB。"),

@@ -60,9 +60,12 @@ class Xvfb:
 
     @staticmethod
     def start():
+        # -noreset: a server resets when its last client leaves (the check
+        # above is one), and a connection that arrives during the reset fails.
         read_fd, write_fd = os.pipe()
         process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:

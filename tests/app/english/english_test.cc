@@ -122,6 +122,19 @@ TEST_F(EnglishWindows, TheCommandLinePrintsEnglish) {
   std::ostringstream out, error;
   ASSERT_EQ(RunHeadless(line, *prefixPlatform, TestRulesBlob(), out, error), kExitDone);
   EXPECT_EQ(out.str().substr(out.str().rfind("Total")), "Total\t5048\n");
+
+  // What the clean pass says reaches the output in English.
+  prefix.Chmod("C:\\junk\\sys\\a.tmp", 0444);
+  std::ostringstream cleaned;
+  ASSERT_EQ(RunHeadless(ParseCommandLine({"quillmoder", "--clean", "--yes"}), *prefixPlatform,
+                        TestRulesBlob(), cleaned, error),
+            kExitSomethingStayed);
+  EXPECT_NE(cleaned.str().find("stayed\t系统文件\t1000\tC:\\junk\\sys\\\tread-only\n"),
+            std::string::npos)
+      << cleaned.str();
+  EXPECT_NE(cleaned.str().find("Clean done!  0.00386047 MB of junk cleaned; items left behind: 1\n"),
+            std::string::npos)
+      << cleaned.str();
   EXPECT_EQ(
       ParseCommandLine({"quillmoder", "--clean"}).text,
       "--clean deletes files: add --yes to confirm, or first see what it would take with --scan.");
