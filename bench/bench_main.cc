@@ -170,9 +170,14 @@ int main(int argc, char** argv) {
     }
   });
 
+  // du and the scan take turns, so that a burst of load elsewhere on the
+  // machine falls on both alike; the best of five each.
   Run("du -sb " + JunkFolders(scanned) + " >/dev/null");  // warm the caches
-  double du = Best(3, [&] { Run("du -sb " + JunkFolders(scanned) + " >/dev/null"); });
-  double scan = ScanSeconds(*platform, state, 3);
+  double du = 1e9, scan = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    du = std::min(du, Seconds([&] { Run("du -sb " + JunkFolders(scanned) + " >/dev/null"); }));
+    scan = std::min(scan, ScanSeconds(*platform, state, 1));
+  }
   size_t foundItems = state.FoundItems.size();
   int64_t scanBytes = state.ScanTotalBytes;
 
