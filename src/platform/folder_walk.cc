@@ -174,10 +174,8 @@ bool RemoveListing(Level& level, const EmptyRules& rules, const RemovalProgress&
       if (errno != ENOENT) level.Keep(ReasonOf(errno));
       return true;
     }
-    if (regular) {
-      removal->bytesRemoved = AddBytes(removal->bytesRemoved, info.st_size);
-      if (progress) progress(removal->bytesRemoved);
-    }
+    if (regular) removal->bytesRemoved = AddBytes(removal->bytesRemoved, info.st_size);
+    if (progress) progress(removal->bytesRemoved);  // links too: a folder of them still moves
     return true;
   });
   return !removal->stopped;

@@ -79,8 +79,8 @@ struct Removal {
   bool AllGone() const { return reason == StayReason::kNone && !stopped; }
 };
 
-// Told the running total of a removal's bytesRemoved after each file it
-// deletes. Called on the removing thread; must be cheap (throttle the window
+// Told the running total of a removal's bytesRemoved after each file or link
+// it deletes. Called on the removing thread; must be cheap (throttle the window
 // updates on the caller's side).
 using RemovalProgress = std::function<void(int64_t bytesRemoved)>;
 
