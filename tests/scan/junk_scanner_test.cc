@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "scan_fixture.h"
+#include "support/forwarding_platform.h"
 
 namespace qm {
 namespace {
@@ -184,6 +185,28 @@ TEST_F(JunkScannerTest, SizesBeyond32BitsAddUp) {
   Evaluate("C:\\Big\\", "*<SDIR>");
   EXPECT_EQ(state.ScanTotalBytes, 7LL << 30);
   EXPECT_EQ(view.Statuses().back(), "正在扫描垃圾中...  目前发现 7168 MB垃圾");
+}
+
+// A platform whose every search finds three files of 2^62 bytes.
+class HugeFiles : public testing::ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  FileSearch FindFirst(const std::string&, FindFilter) override {
+    const int64_t huge = int64_t{1} << 62;
+    return FileSearch({{"a.bin", kAttrArchive, huge}, {"b.bin", kAttrArchive, huge},
+                       {"c.bin", kAttrArchive, huge}});
+  }
+};
+
+TEST_F(JunkScannerTest, TotalsSaturateInsteadOfWrapping) {
+  HugeFiles huge(*platform);
+  ScanContext hugeScan{state, huge, view};
+  for (int rule = 0; rule < 2; ++rule) {
+    EvaluateRule(hugeScan, JunkRule{"垃圾", "C:\\Big\\", "*<SFIL>|*<SFIL>", 0});
+    EXPECT_EQ(state.ResultRows.back().Bytes, INT64_MAX);
+    EXPECT_EQ(state.ScanTotalBytes, INT64_MAX);
+  }
+  EXPECT_EQ(view.Statuses().back(), "正在扫描垃圾中...  目前发现 8.79609e+012 MB垃圾");
 }
 
 // Stops the scan at the `stopAt`-th check and notes how far it had come.
