@@ -46,3 +46,27 @@ build_program() {
   configure_tree build -DCMAKE_BUILD_TYPE=Release
   cmake --build build --target quillmoder
 }
+
+# What the Windows build and its tests add: the mingw-w64 cross compilers,
+# GoogleTest's source, Wine to run the tests, and NSIS and zip for the packages.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest duktape-dev wine64
+                  nsis zip)
+
+# start_wine: a Wine prefix of its own in a fresh temporary folder, with HOME
+# and XDG_DATA_HOME there too (Wine's recycle bin is the desktop trash), a
+# persistent wineserver (or ctest waits on Wine's helpers) and wineboot done.
+# Stopped, and the folder removed, by stop_wine.
+start_wine() {
+  QM_WINE_HOME=$(mktemp -d "${TMPDIR:-/tmp}/quillmoder-wine-XXXXXX")
+  export HOME=$QM_WINE_HOME WINEPREFIX=$QM_WINE_HOME/prefix XDG_DATA_HOME=$QM_WINE_HOME/share
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX" "$XDG_DATA_HOME"
+  /usr/lib/wine/wineserver -p
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  /usr/lib/wine/wineserver -w
+}
+
+stop_wine() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  rm -rf "$QM_WINE_HOME"
+}

@@ -15,8 +15,6 @@ namespace qm {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // The whole relative path in one call, refusing every link on the way and any
 // escape from the root. Fails (for the careful walk to decide) when a part is
 // missing in this letter case, is a link, or the kernel lacks openat2.
@@ -74,31 +72,6 @@ bool FindIgnoringCase(int folder, const std::string& name, std::string* stored) 
 }
 
 }  // namespace
-
-bool ParseWindowsPath(const std::string& path, WindowsPath* parsed) {
-  if (path.size() < 2 || path[1] != ':') return false;
-  char letter = path[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-  if (letter < 'A' || letter > 'Z') return false;
-  WindowsPath result;
-  result.drive = letter;
-  size_t at = 2;
-  while (at < path.size()) {
-    size_t end = at;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    std::string part = path.substr(at, end - at);
-    if (part == "..") {
-      if (!result.parts.empty()) result.parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      if (!names::IsWindowsName(part)) return false;
-      result.parts.push_back(std::move(part));
-    }
-    at = end + 1;
-  }
-  result.endsWithSeparator = path.size() > 2 && IsSeparator(path.back());
-  *parsed = std::move(result);
-  return true;
-}
 
 bool IdentifyFolder(int fd, FolderId* id) {
   struct statx info;

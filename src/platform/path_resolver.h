@@ -15,21 +15,9 @@
 
 #include "platform/platform.h"
 #include "platform/unique_fd.h"
+#include "platform/windows_path.h"
 
 namespace qm {
-
-// A Windows path taken apart: its drive letter (upper case) and the names
-// below the drive root. Empty and "." components are dropped and ".." is
-// applied, never climbing above the root.
-struct WindowsPath {
-  char drive = 0;
-  std::vector<std::string> parts;
-  bool endsWithSeparator = false;  // "C:\a\": names a folder only
-};
-
-// False for a path without a drive letter, or with a component that no
-// Windows name can be.
-bool ParseWindowsPath(const std::string& path, WindowsPath* parsed);
 
 // Which folder an open descriptor is, and on which mount it lies.
 struct FolderId {

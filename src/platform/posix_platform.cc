@@ -12,6 +12,7 @@
 #include "platform/folder_walk.h"
 #include "platform/host_files.h"
 #include "platform/names.h"
+#include "platform/search_order.h"
 
 namespace qm {
 
@@ -35,30 +36,6 @@ bool IsReadOnlyFile(const struct stat& info) {
 }
 
 int64_t SizeOf(const struct stat& info) { return S_ISREG(info.st_mode) ? info.st_size : 0; }
-
-bool Keeps(FindFilter filter, int attributes) {
-  bool folder = (attributes & kAttrDirectory) != 0;
-  return filter == FindFilter::kAny || (filter == FindFilter::kFolders) == folder;
-}
-
-// Splits a search pattern into its folder ("C:\a\") and its last component,
-// the wildcard mask ("*.log"). False when the mask is empty or holds a
-// character no Windows name can, wildcards aside.
-bool SplitPattern(const std::string& pattern, std::string* folder, std::string* mask) {
-  size_t cut = pattern.find_last_of("\\/");
-  if (cut == std::string::npos) cut = pattern.size() >= 2 && pattern[1] == ':' ? 1 : std::string::npos;
-  if (cut == std::string::npos) return false;
-  *folder = pattern.substr(0, cut + 1);
-  *mask = pattern.substr(cut + 1);
-  std::string probe = *mask;
-  std::replace_if(probe.begin(), probe.end(), [](char c) { return c == '*' || c == '?'; }, 'x');
-  return names::IsWindowsName(probe);
-}
-
-bool HasWildcard(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  return path.find_first_of("*?", cut == std::string::npos ? 0 : cut) != std::string::npos;
-}
 
 }  // namespace
 
@@ -125,21 +102,9 @@ FileSearch PosixPlatform::FindFirst(const std::string& pattern, FindFilter filte
       continue;
     }
     int attributes = AttributesOf(name, info);
-    if (Keeps(filter, attributes)) found.push_back({std::move(name), attributes, SizeOf(info)});
+    found.push_back({std::move(name), attributes, SizeOf(info)});
   }
-  std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
-    return names::LessIgnoringCase(a.name, b.name);
-  });
-
-  // The folder's own entries come first, as Windows lists them.
-  std::vector<FindEntry> dots;
-  for (const char* dot : {".", ".."}) {
-    if (filter != FindFilter::kNonFolders && names::MatchesWildcard(mask, dot)) {
-      dots.push_back({dot, kAttrDirectory, 0});
-    }
-  }
-  found.insert(found.begin(), dots.begin(), dots.end());
-  return FileSearch(std::move(found));
+  return OrderedSearch(std::move(found), mask, filter);
 }
 
 bool PosixPlatform::CreateFolder(const std::string& path) {

@@ -77,6 +77,7 @@ TEST_F(PathGuardTest, EmptiedFolderExistsAgainEmpty) {
 }
 
 TEST_F(PathGuardTest, LinksInsideAreRemovedAsLinks) {
+  QM_SKIP_WITHOUT_LINKS();
   const std::string cache = std::string(kTemp) + "\\cache";
   prefix_.File(cache + "\\a.tmp", "junk");
   prefix_.Link(cache + "\\documents", Host("C:\\Users\\alice\\Documents"));
@@ -116,6 +117,7 @@ TEST_F(PathGuardTest, FolderWrittenWithForwardSlashesIsEmptiedInPlace) {
 }
 
 TEST_F(PathGuardTest, DirectoryTestAndFileRemoval) {
+  QM_SKIP_WITHOUT_LINKS();
   const std::string t = kTemp;
   prefix_.Folder(t + "\\folder");
   prefix_.File(t + "\\file.tmp", "x");

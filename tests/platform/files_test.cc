@@ -1,5 +1,4 @@
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "platform/platform.h"
 #include "prefix_fixture.h"
@@ -10,6 +9,7 @@ namespace {
 using FilesTest = PrefixTest;
 
 TEST_F(FilesTest, AttributesAndSizesOfEntries) {
+  QM_SKIP_WITHOUT_LINKS();
   prefix.File("C:\\Users\\alice\\note.txt", "hello");
   prefix.File("C:\\Users\\alice\\locked.txt", "ro");
   prefix.Chmod("C:\\Users\\alice\\locked.txt", 0444);
@@ -48,6 +48,7 @@ TEST_F(FilesTest, AttributesAndSizesOfEntries) {
 }
 
 TEST_F(FilesTest, ExactNameWinsOverOtherLetterCase) {
+  if (UnderWine()) GTEST_SKIP() << "Wine matches a name ignoring letter case even when asked for it exactly";
   prefix.File("C:\\Temp\\Log.txt", "exact");
   prefix.File("C:\\Temp\\log.txt", "other case");
   EXPECT_EQ(platform->FileSize("C:\\temp\\Log.txt"), 5);
@@ -67,10 +68,8 @@ TEST_F(FilesTest, ParentFolderIsClampedAtTheDriveRoot) {
 TEST_F(FilesTest, SparseFileOfFiveGibibytesMeasuresFiveGibibytes) {
   constexpr int64_t kFiveGiB = int64_t{5} << 30;
   prefix.Folder("C:\\big");
-  int fd = open((prefix.Host("C:\\big") + "/disk.img").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, kFiveGiB), 0);
-  close(fd);
+  prefix.File("C:\\big\\disk.img");
+  std::filesystem::resize_file(prefix.Host("C:\\big\\disk.img"), kFiveGiB);
 
   EXPECT_EQ(platform->FileSize("C:\\big\\disk.img"), kFiveGiB);
   FindEntry entry;
@@ -80,6 +79,7 @@ TEST_F(FilesTest, SparseFileOfFiveGibibytesMeasuresFiveGibibytes) {
 }
 
 TEST_F(FilesTest, FindFirstFiltersMatchesAndSortsIgnoringCase) {
+  QM_SKIP_WITHOUT_LINKS();
   prefix.File("C:\\d\\b.log", "bb");
   prefix.File("C:\\d\\A.LOG", "a");
   prefix.File("C:\\d\\c.txt");
@@ -130,6 +130,7 @@ TEST_F(FilesTest, FindFirstFiltersMatchesAndSortsIgnoringCase) {
 // Names no Windows path can hold must never surface, match or be removed:
 // "x|C:\windows" would otherwise become two paths.
 TEST_F(FilesTest, NamesWindowsCannotHoldAreInvisible) {
+  QM_SKIP_WITHOUT_ODD_NAMES();
   const std::string folder = prefix.Host("C:\\odd");
   const std::string oddNames[] = {"x|C:", "back\\slash", "colon:name", "bad\xFFutf8", "tab\tname",
                                   "what?"};
@@ -151,6 +152,7 @@ TEST_F(FilesTest, NamesWindowsCannotHoldAreInvisible) {
 }
 
 TEST_F(FilesTest, LinksAreEntriesNeverRoutes) {
+  QM_SKIP_WITHOUT_LINKS();
   const std::string before = Snapshot(Outside());
   prefix.Link("C:\\d\\to-folder", Outside());
   prefix.Link("C:\\d\\to-file", Outside() + "/canary.txt");
@@ -230,6 +232,7 @@ TEST_F(FilesTest, ReadFileOpensForWriting) {
 
 // Every service fails cleanly on paths it cannot serve, and touches nothing.
 TEST_F(FilesTest, BadPathsFailEveryServiceAndTouchNothing) {
+  QM_SKIP_WITHOUT_LINKS();
   prefix.File("C:\\keep\\file.txt", "keep");
   prefix.Link("C:\\keep\\link", Outside());
   const std::string before = Snapshot(prefix.Root());

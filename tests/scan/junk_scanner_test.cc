@@ -41,6 +41,7 @@ class JunkScannerTest : public testing::ScanTest {
 };
 
 TEST_F(JunkScannerTest, MatchRulesRegisterAndMeasure) {
+  QM_SKIP_WITHOUT_LINKS();
   MakeJunkFolder();
   const struct {
     const char* path;
@@ -84,6 +85,7 @@ TEST_F(JunkScannerTest, MatchRulesRegisterAndMeasure) {
 }
 
 TEST_F(JunkScannerTest, PlainRuleOnAPathWithoutBackslashTakesTheWholeFolder) {
+  QM_SKIP_WITHOUT_LINKS();
   MakeJunkFolder();
   // The empty second rule registers the path itself; the folder's size then
   // replaces what the first rule added, and the first rule's items stay.
@@ -97,6 +99,7 @@ TEST_F(JunkScannerTest, PlainRuleOnAPathWithoutBackslashTakesTheWholeFolder) {
 }
 
 TEST_F(JunkScannerTest, PlainRuleMatchingAFileRegistersThatFileWhereItLies) {
+  QM_SKIP_WITHOUT_LINKS();
   MakeJunkFolder();
   prefix.FileOfSize("C:\\T\\aa.log", 10);  // what gluing the name to the path would name
   const struct {
@@ -118,6 +121,7 @@ TEST_F(JunkScannerTest, PlainRuleMatchingAFileRegistersThatFileWhereItLies) {
 }
 
 TEST_F(JunkScannerTest, RowShowsTheRunningTotalAfterEachMatchRule) {
+  QM_SKIP_WITHOUT_LINKS();
   MakeJunkFolder();
   Evaluate("C:\\T\\", "*.log<SFIL>|*.txt<SFIL>", "临时文件");
   EXPECT_THAT(view.Calls(),

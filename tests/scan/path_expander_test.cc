@@ -83,6 +83,7 @@ TEST(PathExpanderTest, FirefoxWithoutProfilesGivesTheEmptyText) {
 }
 
 TEST(PathExpanderTest, ListSubfoldersAppendsFoldersWithoutDotNames) {
+  QM_SKIP_WITHOUT_LINKS();
   TempPrefix prefix;
   prefix.Folder("C:\\p\\Beta");
   prefix.Folder("C:\\p\\alpha");

@@ -60,6 +60,7 @@ TEST(SizesTest, ConvertsStepByStepInBothDirections) {
 }
 
 TEST(SizesTest, MeasuresFilesAndFoldersOnAPrefix) {
+  QM_SKIP_WITHOUT_LINKS();
   TempPrefix prefix;
   prefix.FileOfSize("C:\\junk\\a.log", 1000);
   prefix.FileOfSize("C:\\junk\\deep\\er\\b.log", 24);

@@ -1,11 +1,14 @@
 #include "support/temp_prefix.h"
 
-#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -15,12 +18,51 @@ namespace fs = std::filesystem;
 namespace qm::testing {
 
 std::string MakeTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillmoder-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-  return buffer.data();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path folder = fs::temp_directory_path() / ("quillmoder-test-" + std::to_string(random() % 1000000000));
+    std::error_code ec;
+    if (fs::create_directory(folder, ec)) return folder.string();
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+bool UnderWine() {
+#ifdef _WIN32
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+const char* WhyNoLinks() {
+  if (UnderWine()) {
+    return "under Wine: Wine 8 makes no symbolic links for Windows programs, and its DeleteFileW "
+           "on a Unix symbolic link deletes the target; this test runs on Windows and Linux";
+  }
+  return nullptr;
+}
+
+const char* WhyNoOddNames() {
+#ifdef _WIN32
+  return "Windows cannot make names that a Windows path cannot hold; Wine lists such names of Linux "
+         "folders, which the Linux build's run of this test covers";
+#else
+  return nullptr;
+#endif
+}
+
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
 }
 
 void RemoveHostTree(const std::string& hostPath) {
@@ -41,8 +83,11 @@ void RemoveHostTree(const std::string& hostPath) {
 
 TempPrefix::TempPrefix() : root_(MakeTempFolder()) {
   fs::create_directories(root_ + "/drive_c");
+#ifndef _WIN32
+  // Windows has no Wine prefix: its tests map drive C to drive_c directly.
   fs::create_directories(root_ + "/dosdevices");
   fs::create_directory_symlink("../drive_c", root_ + "/dosdevices/c:");
+#endif
 }
 
 TempPrefix::~TempPrefix() { RemoveHostTree(root_); }
@@ -90,9 +135,10 @@ void TempPrefix::Chmod(const std::string& windowsPath, unsigned mode) {
   // Linux has no mode of a link's own: a link is refused, so that its target,
   // which may lie outside the prefix, is never changed.
   const std::string host = Host(windowsPath);
-  if (fs::is_symlink(fs::symlink_status(host)) || chmod(host.c_str(), mode) != 0) {
-    throw std::runtime_error("chmod failed: " + windowsPath);
-  }
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(host))) throw std::runtime_error("chmod of a link: " + windowsPath);
+  fs::permissions(host, static_cast<fs::perms>(mode), fs::perm_options::replace, ec);
+  if (ec) throw std::runtime_error("chmod failed: " + windowsPath);
 }
 
 bool TempPrefix::Exists(const std::string& windowsPath) const { return HostExists(Host(windowsPath)); }

@@ -10,7 +10,27 @@
 
 #include "platform/platform.h"
 
+// Skips a test that makes symbolic links where they cannot stand for what a
+// user's system does, saying why.
+#define QM_SKIP_WITHOUT_LINKS()                                        \
+  if (const char* why = ::qm::testing::WhyNoLinks()) GTEST_SKIP() << why
+
+// Skips a test that makes names a Windows path cannot hold, saying why.
+#define QM_SKIP_WITHOUT_ODD_NAMES()                                        \
+  if (const char* why = ::qm::testing::WhyNoOddNames()) GTEST_SKIP() << why
+
 namespace qm::testing {
+
+// Null where the tests can make names that a Windows path cannot hold
+// (Linux); else the reason why not.
+const char* WhyNoOddNames();
+
+// True when this Windows program runs under Wine.
+bool UnderWine();
+
+// Null where the tests can make symbolic links and the platform meets them
+// as a user's system would; else the reason why not.
+const char* WhyNoLinks();
 
 class TempPrefix {
  public:
@@ -53,6 +73,8 @@ void WriteHostFile(const std::string& hostPath, const std::string& content);
 bool HostExists(const std::string& hostPath);
 // Makes a fresh empty temporary folder; the caller removes it.
 std::string MakeTempFolder();
+// Sets an environment variable of this process, or unsets it for null.
+void SetEnvironment(const char* name, const char* value);
 // Removes a host folder tree without following links, restoring permissions.
 void RemoveHostTree(const std::string& hostPath);
 // One line per entry below a host folder, sorted: relative path, kind, size,

@@ -1,0 +1,101 @@
+// Files reached through handles: every entry is opened relative to its open
+// folder (NtCreateFile with a root directory, the Windows counterpart of
+// openat), and always with FILE_OPEN_REPARSE_POINT, so that a junction,
+// symbolic link or mounted folder is opened as itself and never followed,
+// not even one swapped in for a folder since it was listed. What an entry
+// is, is read from its open handle, and deletion goes through that handle.
+#pragma once
+
+#include <windows.h>
+// windows.h names DeleteFileA or DeleteFileW so; here it is the platform's own
+// service, and the system call is spelled out where it is meant.
+#undef DeleteFile
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qm::win32 {
+
+// An owned handle, closed when it goes.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  ~UniqueHandle() { Reset(); }
+
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr; }
+
+ private:
+  void Reset() {
+    if (handle_) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+  HANDLE handle_ = nullptr;
+};
+
+// UTF-8 to UTF-16 and back. Narrow() gives false for text that is not valid
+// UTF-16 (a lone surrogate), so that such a name stays invisible.
+std::wstring Widen(const std::string& text);
+bool Narrow(const wchar_t* text, size_t length, std::string* out);
+
+// What to open an entry for.
+enum class Access {
+  kInspect,    // attributes only
+  kList,       // list a folder
+  kRead,       // read a file's bytes
+  kReadWrite,  // read and write a file's bytes
+  kDelete,     // delete it (clearing its read-only bit first where asked)
+};
+
+// Opens the entry `name` (one name, matched ignoring letter case) of the open
+// folder. A reparse point is opened as itself. Invalid when it is missing or
+// cannot be opened so.
+UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access);
+// Opens a folder by its full Win32 path, following what the path names (a
+// drive map's own business, like a Linux drive's link).
+UniqueHandle OpenRootFolder(const std::string& path);
+// Makes the folder `name` in the open folder; false when it exists already.
+bool CreateFolderAt(HANDLE folder, const std::string& name);
+
+// What an open handle says of its entry.
+struct EntryInfo {
+  DWORD attributes = 0;  // FILE_ATTRIBUTE_* bits
+  int64_t size = 0;      // bytes of a regular file; 0 for anything else
+  uint64_t volume = 0;   // volume serial number and file index:
+  uint64_t index = 0;    // together they tell one entry apart from another
+};
+bool Inspect(HANDLE entry, EntryInfo* info);
+
+// A real folder: a reparse point to one is not.
+bool IsRealFolder(DWORD attributes);
+bool IsReparsePoint(DWORD attributes);
+
+// An entry of a folder listing, in the folder's own order.
+struct ListedEntry {
+  std::string name;
+  DWORD attributes = 0;
+  int64_t size = 0;
+};
+// Every entry of the open folder (opened with kList) other than "."
+// and "..", whose name a Windows path can hold. False when it cannot be read.
+bool ListFolder(HANDLE folder, std::vector<ListedEntry>* entries);
+
+// Marks the open entry (opened with kDelete) for deletion; it goes
+// when its last handle closes. A folder must be empty by then.
+bool DeleteOpened(HANDLE entry);
+
+}  // namespace qm::win32

@@ -1,0 +1,47 @@
+// The platform's file services and system facts on Windows, over a drive map
+// of drive letters to folders: the real drives ("C:" to "C:\"), or folders of
+// a test's own. Paths resolve part by part through handles, so no reparse
+// point below a drive root is ever followed.
+#pragma once
+
+#include <map>
+
+#include "platform/platform.h"
+#include "platform/win32/folder_walk.h"
+#include "platform/win32/handles.h"
+#include "platform/windows_path.h"
+
+namespace qm::win32 {
+
+class Win32Platform : public Platform {
+ public:
+  explicit Win32Platform(const DriveMap& drives);
+
+  bool Exists(const std::string& path) override;
+  int Attributes(const std::string& path) override;
+  int64_t FileSize(const std::string& path) override;
+  FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
+  bool CreateFolder(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override;
+  bool ReadFile(const std::string& path, std::string* bytes) override;
+  int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
+  bool EmptyRecycleBin(const StopCheck& stop) override;
+  std::string UserName() override;
+  std::string WindowsDirectory() override;
+  std::string SystemDirectory() override;
+
+ private:
+  // The folder named by the first `depth` parts, opened for `access`;
+  // invalid when a part is missing or is not a real folder.
+  UniqueHandle OpenFolder(const WindowsPath& path, size_t depth, Access access) const;
+  // The entry the whole path names (the drive root included), opened for
+  // `access`, and what its handle says of it.
+  UniqueHandle OpenEntry(const WindowsPath& path, Access access, EntryInfo* info) const;
+  bool EmptyRecycleBinOf(HANDLE root, const StopCheck& stop);
+
+  std::map<char, UniqueHandle> roots_;
+  DriveRoots rootIds_;
+};
+
+}  // namespace qm::win32
