@@ -150,6 +150,9 @@ TEST_F(CleanPassTest, PathListedTwiceCountsOnce) {
 }
 
 TEST_F(CleanPassTest, FoundFolderIsEmptiedInPlaceKeepingItsMode) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder has no POSIX mode to keep";
+#endif
   prefix_.FileOfSize(Item("private\\a.tmp"), kMiB);
   prefix_.FileOfSize(Item("fwd\\b.tmp"), kMiB);
   prefix_.Chmod(Item("private"), 0700);
@@ -171,6 +174,7 @@ TEST_F(CleanPassTest, DriveRootsAreRefusedAndNothingIsDeleted) {
 }
 
 TEST_F(CleanPassTest, LinkInsideAJunkFolderGoesAndItsTargetStays) {
+  QM_SKIP_WITHOUT_LINKS();
   prefix_.FileOfSize(Item("cache\\a.tmp"), kMiB);
   prefix_.Link(Item("cache\\documents"), Host("C:\\Users\\alice\\Documents"));
   prefix_.Link(Item("cache\\outside"), Outside());
@@ -179,6 +183,7 @@ TEST_F(CleanPassTest, LinkInsideAJunkFolderGoesAndItsTargetStays) {
 }
 
 TEST_F(CleanPassTest, FolderSwappedForALinkAfterTheScanIsNotFollowed) {
+  QM_SKIP_WITHOUT_LINKS();
   // What the scan registered: files inside two folders, then the folders;
   // since then both folders were swapped for links to the canary.
   const Texts items = {Item("cache\\photo.jpg"), Item("logs\\keep\\photo.jpg"), Item("cache"),
@@ -207,6 +212,7 @@ class SwapBeforeEmptying : public ForwardingPlatform {
 };
 
 TEST_F(CleanPassTest, FolderSwappedForALinkDuringTheCleanIsNotFollowed) {
+  QM_SKIP_WITHOUT_LINKS();
   prefix_.FileOfSize(Item("cache\\a.tmp"), kMiB);
   SwapBeforeEmptying swapping(*platform_, [this] {
     fs::rename(Host(Item("cache")), Host(Item("moved")));
@@ -327,6 +333,7 @@ TEST_F(RecycleBinTest, EachBinRowEmptiesItsOwnFolderAndCountsIt) {
 }
 
 TEST_F(RecycleBinTest, OnlyTheListedFolderIsEmptiedAndWhatStaysElsewhereCostsNothing) {
+  QM_SKIP_WITHOUT_ODD_NAMES();
   // A name no Windows path can hold: invisible to the platform, so it stays.
   WriteHostFile(Host(Bin("S-1-5-21-1002")) + "/notes|v2.txt", "stays");
   SetRows({BinRow("S-1-5-21-1001", 9 * 1024), BinRow("S-1-5-21-1002", 300 * 1024)});

@@ -38,9 +38,12 @@ class ShippedRulesTest : public testing::ScanTest {
     state.RulesKey = EmbeddedRulesKey();
     state.SystemInfo = {kProfile.userName, "C:\\windows", "C:\\windows\\system32"};
     testing::LayOut(kProfile, prefix);
+    state.CategoryFlags = {1, 1, 1, 1};
+  }
+  void SetUp() override {
+    QM_SKIP_WITHOUT_LINKS();
     // A link inside a temp folder is an entry there, never a way out of it.
     prefix.Link(kTemp + "docs", prefix.Host("C:\\Users\\alice\\Documents"));
-    state.CategoryFlags = {1, 1, 1, 1};
   }
 };
 

@@ -17,6 +17,14 @@ namespace fs = std::filesystem;
 
 namespace qm::testing {
 
+namespace {
+
+// A host path from UTF-8 text, which a narrow string does not mean to the
+// Windows runtime.
+fs::path HostPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+}  // namespace
+
 std::string MakeTempFolder() {
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -50,18 +58,6 @@ const char* WhyNoOddNames() {
          "folders, which the Linux build's run of this test covers";
 #else
   return nullptr;
-#endif
-}
-
-void SetEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  if (value) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
 #endif
 }
 
@@ -102,15 +98,15 @@ std::string TempPrefix::Host(const std::string& windowsPath) const {
 }
 
 void WriteHostFile(const std::string& hostPath, const std::string& content) {
-  fs::create_directories(fs::path(hostPath).parent_path());
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  fs::create_directories(HostPath(hostPath).parent_path());
+  std::ofstream out(HostPath(hostPath), std::ios::binary | std::ios::trunc);
   out << content;
   if (!out) throw std::runtime_error("cannot write " + hostPath);
 }
 
 bool HostExists(const std::string& hostPath) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(hostPath, ec));
+  return fs::exists(fs::symlink_status(HostPath(hostPath), ec));
 }
 
 void TempPrefix::File(const std::string& windowsPath, const std::string& content) {
@@ -123,7 +119,7 @@ void TempPrefix::FileOfSize(const std::string& windowsPath, int64_t bytes) {
   File(windowsPath, content);
 }
 
-void TempPrefix::Folder(const std::string& windowsPath) { fs::create_directories(Host(windowsPath)); }
+void TempPrefix::Folder(const std::string& windowsPath) { fs::create_directories(HostPath(Host(windowsPath))); }
 
 void TempPrefix::Link(const std::string& windowsPath, const std::string& target) {
   fs::path host = Host(windowsPath);
@@ -145,8 +141,8 @@ bool TempPrefix::Exists(const std::string& windowsPath) const { return HostExist
 
 bool TempPrefix::IsEmptyFolder(const std::string& windowsPath) const {
   std::error_code ec;
-  return fs::is_directory(fs::symlink_status(Host(windowsPath), ec)) &&
-         fs::is_empty(Host(windowsPath), ec);
+  return fs::is_directory(fs::symlink_status(HostPath(Host(windowsPath)), ec)) &&
+         fs::is_empty(HostPath(Host(windowsPath)), ec);
 }
 
 DriveMap TempPrefix::Drives() const { return DriveMap{{'C', root_ + "/drive_c"}}; }

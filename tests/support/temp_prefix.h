@@ -73,8 +73,6 @@ void WriteHostFile(const std::string& hostPath, const std::string& content);
 bool HostExists(const std::string& hostPath);
 // Makes a fresh empty temporary folder; the caller removes it.
 std::string MakeTempFolder();
-// Sets an environment variable of this process, or unsets it for null.
-void SetEnvironment(const char* name, const char* value);
 // Removes a host folder tree without following links, restoring permissions.
 void RemoveHostTree(const std::string& hostPath);
 // One line per entry below a host folder, sorted: relative path, kind, size,

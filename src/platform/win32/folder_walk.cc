@@ -1,48 +1,40 @@
 #include "platform/win32/folder_walk.h"
 
-#include <limits>
 
 namespace qm::win32 {
 
 namespace {
 
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  return a > kMax - b ? kMax : a + b;
-}
-
 // Clears the read-only bit so that the entry can be deleted.
 bool ClearReadOnly(HANDLE entry, DWORD attributes) {
   FILE_BASIC_INFO basic{};
-  basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
-  if (basic.FileAttributes != FILE_ATTRIBUTE_NORMAL) basic.FileAttributes &= ~FILE_ATTRIBUTE_NORMAL;
+  basic.FileAttributes = attributes & ~FILE_ATTRIBUTE_READONLY;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   return SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic);
 }
 
-// Removes one entry of the open folder as what its own handle says it is. A
-// folder is emptied through a handle without delete access (which would lock
-// out anyone listing it meanwhile) and then deleted if it is still the same
-// folder; anything else, a reparse point too, is deleted as itself.
-RemovalResult RemoveEntry(HANDLE folder, const ListedEntry& listed, const RemovalRules& rules,
-                          const DriveRoots& roots, const StopCheck& stop) {
-  if (IsRealFolder(listed.attributes)) {
-    UniqueHandle subfolder = OpenSubfolder(folder, listed.name, Access::kList, roots);
-    EntryInfo info;
-    if (!subfolder.valid() || !Inspect(subfolder.get(), &info)) return RemovalResult::kSomeLeft;
-    RemovalResult inside = RemoveContents(subfolder.get(), rules, roots, stop);
-    if (inside != RemovalResult::kAllGone) return inside;
-    subfolder = UniqueHandle();
-    return DeleteFolderAt(folder, listed.name, info) ? RemovalResult::kAllGone : RemovalResult::kSomeLeft;
-  }
+// Notes the first reason an entry stayed.
+void Stay(Removal* removal, StayReason reason) {
+  if (removal->reason == StayReason::kNone) removal->reason = reason;
+}
+
+// Removes one file or reparse point of the open folder as what its own handle
+// says it is; a folder swapped in for it since the listing stays.
+void RemoveFile(HANDLE folder, const ListedEntry& listed, const EmptyRules& rules, Removal* removal) {
   UniqueHandle entry = OpenAt(folder, listed.name, Access::kDelete);
   EntryInfo info;
-  if (!entry.valid() || !Inspect(entry.get(), &info) || IsRealFolder(info.attributes)) {
-    return RemovalResult::kSomeLeft;
+  if (!entry.valid() || !Inspect(entry.get(), &info)) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) Stay(removal, ReasonOf(GetLastError()));
+    return;
   }
+  if (IsRealFolder(info.attributes)) return Stay(removal, StayReason::kOther);
+  if (rules.keepFilesWithBytes && info.size > 0) return Stay(removal, StayReason::kOther);
   if (info.attributes & FILE_ATTRIBUTE_READONLY) {
-    if (rules.keepReadOnly || !ClearReadOnly(entry.get(), info.attributes)) return RemovalResult::kSomeLeft;
+    if (rules.keepReadOnly) return Stay(removal, StayReason::kReadOnly);
+    if (!ClearReadOnly(entry.get(), info.attributes)) return Stay(removal, ReasonOf(GetLastError()));
   }
-  return DeleteOpened(entry.get()) ? RemovalResult::kAllGone : RemovalResult::kSomeLeft;
+  if (!DeleteOpened(entry.get())) return Stay(removal, ReasonOf(GetLastError()));
+  removal->bytesRemoved = AddBytes(removal->bytesRemoved, info.size);
 }
 
 }  // namespace
@@ -71,6 +63,18 @@ UniqueHandle OpenSubfolder(HANDLE folder, const std::string& name, Access access
   return subfolder;
 }
 
+StayReason ReasonOf(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return StayReason::kNoPermission;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return StayReason::kInUse;
+    case ERROR_WRITE_PROTECT: return StayReason::kReadOnly;
+    default: return StayReason::kOther;
+  }
+}
+
 int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop) {
   std::vector<ListedEntry> entries;
   if (!ListFolder(folder, &entries)) return 0;
@@ -79,31 +83,64 @@ int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop)
     if (stop && stop()) break;
     if (IsReparsePoint(entry.attributes)) continue;
     if (!IsRealFolder(entry.attributes)) {
-      total = SaturatingAdd(total, entry.size);
+      total = AddBytes(total, entry.size);
       continue;
     }
     UniqueHandle subfolder = OpenSubfolder(folder, entry.name, Access::kList, roots);
-    if (subfolder.valid()) total = SaturatingAdd(total, SumFolder(subfolder.get(), roots, stop));
+    if (subfolder.valid()) total = AddBytes(total, SumFolder(subfolder.get(), roots, stop));
   }
   return total;
 }
 
-RemovalResult RemoveContents(HANDLE folder, const RemovalRules& rules, const DriveRoots& roots,
-                             const StopCheck& stop) {
+Removal RemoveContents(HANDLE folder, const EmptyRules& rules, const DriveRoots& roots,
+                       const RemovalProgress& progress, const StopCheck& stop) {
+  Removal removal;
   std::vector<ListedEntry> entries;
-  if (!ListFolder(folder, &entries)) return RemovalResult::kSomeLeft;
-  RemovalResult result = RemovalResult::kAllGone;
+  if (!ListFolder(folder, &entries)) {
+    Stay(&removal, ReasonOf(GetLastError()));
+    return removal;
+  }
   for (const ListedEntry& entry : entries) {
-    if (stop && stop()) return RemovalResult::kStopped;
+    if (stop && stop()) {
+      removal.stopped = true;
+      return removal;
+    }
     if (rules.keepDotNames && entry.name[0] == '.') {
-      result = RemovalResult::kSomeLeft;
+      Stay(&removal, StayReason::kOther);
       continue;
     }
-    RemovalResult removed = RemoveEntry(folder, entry, rules, roots, stop);
-    if (removed == RemovalResult::kStopped) return removed;
-    if (removed == RemovalResult::kSomeLeft) result = removed;
+    if (!IsRealFolder(entry.attributes)) {
+      int64_t before = removal.bytesRemoved;
+      RemoveFile(folder, entry, rules, &removal);
+      if (progress && removal.bytesRemoved != before) progress(removal.bytesRemoved);
+      continue;
+    }
+    // A folder is emptied through a handle without delete access (which would
+    // lock out anyone listing it meanwhile), then deleted if it is still the
+    // same folder.
+    UniqueHandle subfolder = OpenSubfolder(folder, entry.name, Access::kList, roots);
+    EntryInfo info;
+    if (!subfolder.valid() || !Inspect(subfolder.get(), &info)) {
+      Stay(&removal, StayReason::kOther);
+      continue;
+    }
+    const int64_t before = removal.bytesRemoved;
+    Removal inside = RemoveContents(subfolder.get(), rules, roots, [&](int64_t bytes) {
+      if (progress) progress(AddBytes(before, bytes));
+    }, stop);
+    removal.bytesRemoved = AddBytes(removal.bytesRemoved, inside.bytesRemoved);
+    if (inside.stopped) {
+      removal.stopped = true;
+      return removal;
+    }
+    subfolder = UniqueHandle();
+    if (!inside.AllGone()) {
+      Stay(&removal, inside.reason);
+    } else if (!DeleteFolderAt(folder, entry.name, info)) {
+      Stay(&removal, ReasonOf(GetLastError()));
+    }
   }
-  return result;
+  return removal;
 }
 
 }  // namespace qm::win32

@@ -38,18 +38,15 @@ bool DeleteFolderAt(HANDLE folder, const std::string& name, const EntryInfo& emp
 // over. Asks `stop` between entries and returns what it counted when told to.
 int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop);
 
-// What RemoveContents leaves in place besides what it cannot delete.
-struct RemovalRules {
-  bool keepDotNames = true;  // entries whose names begin with "."
-  bool keepReadOnly = true;  // read-only files
-};
+// Why the system refused to delete an entry, from its error code.
+StayReason ReasonOf(DWORD error);
 
-enum class RemovalResult { kAllGone, kSomeLeft, kStopped };
-
-// Removes everything below the open folder (opened kList): files and
-// reparse points are deleted as themselves, subfolders emptied and deleted.
-// Passes over what it cannot delete. Asks `stop` between entries.
-RemovalResult RemoveContents(HANDLE folder, const RemovalRules& rules, const DriveRoots& roots,
-                             const StopCheck& stop);
+// Removes everything below the open folder (opened kList) but what `rules`
+// keep: files and reparse points are deleted as themselves, subfolders
+// emptied and deleted. Passes over what it cannot delete, noting the first
+// reason. `progress` hears the bytes removed after each file; `stop` is
+// asked between entries.
+Removal RemoveContents(HANDLE folder, const EmptyRules& rules, const DriveRoots& roots,
+                       const RemovalProgress& progress, const StopCheck& stop);
 
 }  // namespace qm::win32

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <limits>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -122,27 +122,70 @@ bool Win32Platform::CreateFolder(const std::string& path) {
   return parent.valid() && CreateFolderAt(parent.get(), parsed.parts.back());
 }
 
-bool Win32Platform::DeleteFile(const std::string& path) {
+bool Win32Platform::DeleteFile(const std::string& path, StayReason* reason) {
+  StayReason scratch;
+  StayReason& why = reason ? *reason : scratch;
+  why = StayReason::kNone;
   WindowsPath parsed;
   EntryInfo info;
   if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return false;
   UniqueHandle entry = OpenEntry(parsed, Access::kDelete, &info);
-  if (!entry.valid() || IsRealFolder(info.attributes) || IsReadOnlyFile(info.attributes)) return false;
-  return DeleteOpened(entry.get());
+  if (!entry.valid()) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+      why = ReasonOf(GetLastError());
+    }
+    return false;
+  }
+  if (IsRealFolder(info.attributes) || IsReadOnlyFile(info.attributes)) {
+    why = IsRealFolder(info.attributes) ? StayReason::kOther : StayReason::kReadOnly;
+    return false;
+  }
+  if (DeleteOpened(entry.get())) return true;
+  why = ReasonOf(GetLastError());
+  return false;
+}
+
+UniqueHandle Win32Platform::OpenFolderToWalk(const WindowsPath& path, UniqueHandle* parent, EntryInfo* info,
+                                             StayReason* reason) const {
+  *reason = StayReason::kOther;  // a drive root, a file or a reparse point
+  if (path.parts.empty()) return {};
+  *parent = OpenFolder(path, path.parts.size() - 1, Access::kList);
+  UniqueHandle entry = parent->valid() ? OpenAt(parent->get(), path.parts.back(), Access::kInspect) : UniqueHandle();
+  if (!entry.valid()) {
+    *reason = StayReason::kNone;
+    return {};
+  }
+  // Refused, too, when it is another drive's root reached through this one.
+  UniqueHandle folder = OpenSubfolder(parent->get(), path.parts.back(), Access::kList, rootIds_);
+  if (!folder.valid() || !Inspect(folder.get(), info)) return {};
+  return folder;
 }
 
 bool Win32Platform::RemoveFolderTree(const std::string& path, const StopCheck& stop) {
   WindowsPath parsed;
-  if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return false;
-  UniqueHandle parent = OpenFolder(parsed, parsed.parts.size() - 1, Access::kList);
-  // Refused, too, when it is another drive's root reached through this one.
-  UniqueHandle folder =
-      parent.valid() ? OpenSubfolder(parent.get(), parsed.parts.back(), Access::kList, rootIds_) : UniqueHandle();
+  UniqueHandle parent;
   EntryInfo info;
-  if (!folder.valid() || !Inspect(folder.get(), &info)) return false;
-  if (RemoveContents(folder.get(), RemovalRules{}, rootIds_, stop) != RemovalResult::kAllGone) return false;
+  StayReason reason;
+  if (!ParseWindowsPath(path, &parsed)) return false;
+  UniqueHandle folder = OpenFolderToWalk(parsed, &parent, &info, &reason);
+  if (!folder.valid() || !RemoveContents(folder.get(), EmptyRules{}, rootIds_, {}, stop).AllGone()) return false;
   folder = UniqueHandle();
   return DeleteFolderAt(parent.get(), parsed.parts.back(), info);
+}
+
+Removal Win32Platform::EmptyFolder(const std::string& path, const EmptyRules& rules,
+                                   const RemovalProgress& progress, const StopCheck& stop) {
+  Removal refused;
+  WindowsPath parsed;
+  UniqueHandle parent;
+  EntryInfo info;
+  refused.reason = StayReason::kOther;
+  if (!ParseWindowsPath(path, &parsed)) return refused;
+  // Whatever stands there now is looked at: a reparse point named "C:\a\" stays one.
+  parsed.endsWithSeparator = false;
+  UniqueHandle folder = OpenFolderToWalk(parsed, &parent, &info, &refused.reason);
+  if (!folder.valid()) return refused;
+  return RemoveContents(folder.get(), rules, rootIds_, progress, stop);
 }
 
 bool Win32Platform::ReadFile(const std::string& path, std::string* bytes) {
@@ -180,39 +223,31 @@ int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop
   return SumFolder(folder.get(), rootIds_, stop);
 }
 
-bool Win32Platform::EmptyRecycleBinOf(HANDLE root, const StopCheck& stop) {
-  std::vector<ListedEntry> entries;
-  if (!ListFolder(root, &entries)) return false;
-  bool allGone = true;
-  for (const ListedEntry& entry : entries) {
-    if (!names::EqualIgnoringCase(entry.name, "$RECYCLE.BIN") || !IsRealFolder(entry.attributes)) continue;
-    UniqueHandle bin = OpenSubfolder(root, entry.name, Access::kList, rootIds_);
+void Win32Platform::AddRecycleBinFolders(char drive, HANDLE root, const StopCheck& stop,
+                                         std::vector<std::string>* folders) const {
+  std::vector<ListedEntry> bins;
+  if (!ListFolder(root, &bins)) return;
+  std::vector<std::string> found;
+  for (const ListedEntry& bin : bins) {
+    if (stop && stop()) return;
+    if (!names::EqualIgnoringCase(bin.name, "$RECYCLE.BIN") || !IsRealFolder(bin.attributes)) continue;
+    UniqueHandle binFolder = OpenSubfolder(root, bin.name, Access::kList, rootIds_);
     std::vector<ListedEntry> users;
-    if (!bin.valid() || !ListFolder(bin.get(), &users)) {
-      allGone = false;  // a bin we cannot read, or another drive's root
-      continue;
-    }
-    // Only the per-user folders are emptied; they stay, as does anything
-    // else lying directly in the bin.
+    if (!binFolder.valid() || !ListFolder(binFolder.get(), &users)) continue;
     for (const ListedEntry& user : users) {
-      if (!IsRealFolder(user.attributes)) continue;
-      UniqueHandle own = OpenSubfolder(bin.get(), user.name, Access::kList, rootIds_);
-      RemovalResult result = own.valid() ? RemoveContents(own.get(), RemovalRules{false, false}, rootIds_, stop)
-                                         : RemovalResult::kSomeLeft;
-      if (result == RemovalResult::kStopped) return false;
-      if (result != RemovalResult::kAllGone) allGone = false;
+      if (user.name[0] == '.' || !IsRealFolder(user.attributes)) continue;
+      if (!OpenSubfolder(binFolder.get(), user.name, Access::kList, rootIds_).valid()) continue;
+      found.push_back(std::string(1, drive) + ":\\" + bin.name + "\\" + user.name);
     }
   }
-  return allGone;
+  std::sort(found.begin(), found.end(), names::LessIgnoringCase);
+  folders->insert(folders->end(), found.begin(), found.end());
 }
 
-bool Win32Platform::EmptyRecycleBin(const StopCheck& stop) {
-  bool allGone = true;
-  for (const auto& [drive, root] : roots_) {
-    if (!EmptyRecycleBinOf(root.get(), stop)) allGone = false;
-    if (stop && stop()) return false;
-  }
-  return allGone;
+std::vector<std::string> Win32Platform::RecycleBinFolders(const StopCheck& stop) {
+  std::vector<std::string> folders;
+  for (const auto& [drive, root] : roots_) AddRecycleBinFolders(drive, root.get(), stop, &folders);
+  return folders;
 }
 
 std::string Win32Platform::UserName() {

@@ -22,11 +22,15 @@ class Win32Platform : public Platform {
   int64_t FileSize(const std::string& path) override;
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
   bool CreateFolder(const std::string& path) override;
-  bool DeleteFile(const std::string& path) override;
+  bool DeleteFile(const std::string& path, StayReason* reason) override;
   bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override;
+  Removal EmptyFolder(const std::string& path, const EmptyRules& rules, const RemovalProgress& progress,
+                      const StopCheck& stop) override;
   bool ReadFile(const std::string& path, std::string* bytes) override;
   int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
-  bool EmptyRecycleBin(const StopCheck& stop) override;
+  std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
+  // Windows itself resolves a name ignoring letter case, with no listing.
+  void HoldListings(bool) override {}
   std::string UserName() override;
   std::string WindowsDirectory() override;
   std::string SystemDirectory() override;
@@ -38,7 +42,14 @@ class Win32Platform : public Platform {
   // The entry the whole path names (the drive root included), opened for
   // `access`, and what its handle says of it.
   UniqueHandle OpenEntry(const WindowsPath& path, Access access, EntryInfo* info) const;
-  bool EmptyRecycleBinOf(HANDLE root, const StopCheck& stop);
+  // Opens the folder the path names below its drive root to walk it, with
+  // its parent and what its handle says; `reason` says why not (kNone: it is
+  // missing).
+  UniqueHandle OpenFolderToWalk(const WindowsPath& path, UniqueHandle* parent, EntryInfo* info,
+                                StayReason* reason) const;
+  // The per-user folders of the bins at one drive's root.
+  void AddRecycleBinFolders(char drive, HANDLE root, const StopCheck& stop,
+                            std::vector<std::string>* folders) const;
 
   std::map<char, UniqueHandle> roots_;
   DriveRoots rootIds_;
