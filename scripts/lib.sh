@@ -63,7 +63,6 @@ start_wine() {
   mkdir -p "$WINEPREFIX" "$XDG_DATA_HOME"
   /usr/lib/wine/wineserver -p
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-  /usr/lib/wine/wineserver -w
 }
 
 stop_wine() {

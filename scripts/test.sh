@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole suite with ctest: unit
 # tests, widget tests on Qt's offscreen platform and the end-to-end tests under
-# Xvfb. In CI (CI set) or with --sanitizers it then runs the unit and widget
-# tests again under AddressSanitizer with UndefinedBehaviorSanitizer, and under
+# Xvfb; then the Windows leg (scripts/test-windows.sh: the unit tests built for
+# Windows, under Wine). In CI (CI set) or with --sanitizers it then runs the
+# unit and widget tests again under AddressSanitizer with UndefinedBehaviorSanitizer, and under
 # ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,8 @@ jobs=$(nproc)
 configure_tree build -DCMAKE_BUILD_TYPE=Release
 cmake --build build
 (cd build && ctest --output-on-failure -j"$jobs")
+
+scripts/test-windows.sh
 
 if [ -n "${CI:-}" ] || [ "${1:-}" = "--sanitizers" ]; then
   for sanitizer in address thread; do
