@@ -194,6 +194,9 @@ TEST_F(FilesTest, DeleteFileFollowsWindows) {
 // another letter case is not seen until the hold ends. This is what keeps a
 // clean of many vanished items in one folder from listing it once per item.
 TEST_F(FilesTest, HeldListingsReadAFolderOnceForOtherLetterCases) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows looks names up ignoring letter case itself and holds no listings";
+#endif
   prefix.File("C:\\d\\Early.tmp", "e");
   platform->HoldListings(true);
   EXPECT_EQ(platform->FileSize("C:\\d\\missing.tmp"), -1);  // the folder is read here

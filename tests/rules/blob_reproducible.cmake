@@ -1,11 +1,12 @@
 # Runs the rules encoder twice on the shipped data, each time in a fresh
 # folder as a clean build would, and checks that both outputs are
 # byte-identical to each other and to the source the build embedded.
-#   cmake -D TOOL=... -D DATA="rules;key;salt;mask" -D BUILT=... -D WORK=... -P blob_reproducible.cmake
+#   cmake -D TOOL=... [-D EMULATOR=...] -D DATA="rules;key;salt;mask" -D BUILT=... -D WORK=... -P blob_reproducible.cmake
+# EMULATOR runs a cross-built encoder (Wine for the Windows build).
 file(REMOVE_RECURSE ${WORK})
 foreach(run first second)
   file(MAKE_DIRECTORY ${WORK}/${run})
-  execute_process(COMMAND ${TOOL} ${DATA} ${WORK}/${run}/rules_blob.cc RESULT_VARIABLE failed)
+  execute_process(COMMAND ${EMULATOR} ${TOOL} ${DATA} ${WORK}/${run}/rules_blob.cc RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "the encoder failed in the ${run} run")
   endif()

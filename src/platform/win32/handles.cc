@@ -70,10 +70,11 @@ UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access) {
   // The name as it is first: where a file system tells letter case apart, it
   // wins over another entry that differs only in case.
   HANDLE handle = nullptr;
-  if (CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, false, &handle) >= 0 ||
-      CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, true, &handle) >= 0) {
-    return UniqueHandle(handle);
-  }
+  if (CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, false, &handle) >= 0) return UniqueHandle(handle);
+  NTSTATUS status = CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, true, &handle);
+  if (status >= 0) return UniqueHandle(handle);
+  // Callers read why from the last error, as after any Win32 call.
+  SetLastError(RtlNtStatusToDosError(status));
   return {};
 }
 

@@ -122,25 +122,32 @@ bool Win32Platform::CreateFolder(const std::string& path) {
   return parent.valid() && CreateFolderAt(parent.get(), parsed.parts.back());
 }
 
-bool Win32Platform::DeleteFile(const std::string& path, StayReason* reason) {
+bool Win32Platform::DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) {
   StayReason scratch;
   StayReason& why = reason ? *reason : scratch;
   why = StayReason::kNone;
   WindowsPath parsed;
   EntryInfo info;
-  if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return false;
+  if (!ParseWindowsPath(path, &parsed)) return false;
+  if (parsed.parts.empty()) {
+    why = StayReason::kOther;  // a drive root is a folder
+    return false;
+  }
   UniqueHandle entry = OpenEntry(parsed, Access::kDelete, &info);
   if (!entry.valid()) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
-      why = ReasonOf(GetLastError());
-    }
+    // Something that is there but cannot be opened to delete says why.
+    const DWORD error = GetLastError();
+    if (Attributes(path) != -1) why = ReasonOf(error);
     return false;
   }
   if (IsRealFolder(info.attributes) || IsReadOnlyFile(info.attributes)) {
     why = IsRealFolder(info.attributes) ? StayReason::kOther : StayReason::kReadOnly;
     return false;
   }
-  if (DeleteOpened(entry.get())) return true;
+  if (DeleteOpened(entry.get())) {
+    if (bytes) *bytes = info.size;
+    return true;
+  }
   why = ReasonOf(GetLastError());
   return false;
 }

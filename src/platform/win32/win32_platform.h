@@ -22,7 +22,7 @@ class Win32Platform : public Platform {
   int64_t FileSize(const std::string& path) override;
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
   bool CreateFolder(const std::string& path) override;
-  bool DeleteFile(const std::string& path, StayReason* reason) override;
+  bool DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) override;
   bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override;
   Removal EmptyFolder(const std::string& path, const EmptyRules& rules, const RemovalProgress& progress,
                       const StopCheck& stop) override;
