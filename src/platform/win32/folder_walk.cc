@@ -19,22 +19,27 @@ void Stay(Removal* removal, StayReason reason) {
 }
 
 // Removes one file or reparse point of the open folder as what its own handle
-// says it is; a folder swapped in for it since the listing stays.
-void RemoveFile(HANDLE folder, const ListedEntry& listed, const EmptyRules& rules, Removal* removal) {
+// says it is; a folder swapped in for it since the listing stays. True when
+// it went.
+bool RemoveFile(HANDLE folder, const ListedEntry& listed, const EmptyRules& rules, Removal* removal) {
+  auto stay = [removal](StayReason reason) {
+    Stay(removal, reason);
+    return false;
+  };
   UniqueHandle entry = OpenAt(folder, listed.name, Access::kDelete);
   EntryInfo info;
   if (!entry.valid() || !Inspect(entry.get(), &info)) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) Stay(removal, ReasonOf(GetLastError()));
-    return;
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? false : stay(ReasonOf(GetLastError()));
   }
-  if (IsRealFolder(info.attributes)) return Stay(removal, StayReason::kOther);
-  if (rules.keepFilesWithBytes && info.size > 0) return Stay(removal, StayReason::kOther);
+  if (IsRealFolder(info.attributes)) return stay(StayReason::kOther);
+  if (rules.keepFilesWithBytes && info.size > 0) return stay(StayReason::kOther);
   if (info.attributes & FILE_ATTRIBUTE_READONLY) {
-    if (rules.keepReadOnly) return Stay(removal, StayReason::kReadOnly);
-    if (!ClearReadOnly(entry.get(), info.attributes)) return Stay(removal, ReasonOf(GetLastError()));
+    if (rules.keepReadOnly) return stay(StayReason::kReadOnly);
+    if (!ClearReadOnly(entry.get(), info.attributes)) return stay(ReasonOf(GetLastError()));
   }
-  if (!DeleteOpened(entry.get())) return Stay(removal, ReasonOf(GetLastError()));
+  if (!DeleteOpened(entry.get())) return stay(ReasonOf(GetLastError()));
   removal->bytesRemoved = AddBytes(removal->bytesRemoved, info.size);
+  return true;
 }
 
 }  // namespace
@@ -110,9 +115,8 @@ Removal RemoveContents(HANDLE folder, const EmptyRules& rules, const DriveRoots&
       continue;
     }
     if (!IsRealFolder(entry.attributes)) {
-      int64_t before = removal.bytesRemoved;
-      RemoveFile(folder, entry, rules, &removal);
-      if (progress && removal.bytesRemoved != before) progress(removal.bytesRemoved);
+      // Reparse points too: a folder of them still moves.
+      if (RemoveFile(folder, entry, rules, &removal) && progress) progress(removal.bytesRemoved);
       continue;
     }
     // A folder is emptied through a handle without delete access (which would
