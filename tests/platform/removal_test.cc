@@ -1,7 +1,9 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@ namespace {
 using RemovalTest = PrefixTest;
 
 TEST_F(RemovalTest, RemovesTheTreeButNeverFollowsALink) {
+  QM_SKIP_WITHOUT_LINKS();
   const std::string outsideBefore = Snapshot(Outside());
   prefix.File("C:\\Temp\\a.tmp", "aaaa");
   prefix.File("C:\\Temp\\sub\\deeper\\b.tmp", "bb");
@@ -30,6 +33,7 @@ TEST_F(RemovalTest, RemovesTheTreeButNeverFollowsALink) {
 // A folder swapped for a link while the walk runs (here from the stop check,
 // after the folder was listed) is not followed; the link is left in place.
 TEST_F(RemovalTest, FolderSwappedForALinkDuringTheWalkIsNotFollowed) {
+  QM_SKIP_WITHOUT_LINKS();
   prefix.File("C:\\Temp\\sub\\a.tmp", "a");
   prefix.File("C:\\Temp\\b.tmp", "b");
   const std::string outsideBefore = Snapshot(Outside());
@@ -106,6 +110,7 @@ TEST_F(RemovalTest, StoppedRemovalReportsFailure) {
 // The bins of every drive, in any letter case, one path per per-user folder;
 // what is no per-user folder, and another drive's root, is not listed.
 TEST_F(RemovalTest, RecycleBinFoldersListsEveryDrivesBinIgnoringCase) {
+  QM_SKIP_WITHOUT_LINKS();
   prefix.File("C:\\$Recycle.Bin\\S-1-5-21-1001\\$R1", "a");
   prefix.Folder("C:\\$RECYCLE.BIN\\S-1-5-21-1000");
   prefix.Folder("C:\\$Recycle.Bin\\.trash");
@@ -128,6 +133,7 @@ TEST_F(RemovalTest, RecycleBinFoldersListsEveryDrivesBinIgnoringCase) {
             (std::vector<std::string>{"C:\\$RECYCLE.BIN\\S-1-5-21-1000", "C:\\$Recycle.Bin\\S-1-5-21-1001"}));
 }
 
+#ifndef _WIN32  // inodes, modes, extended attributes and descriptors are POSIX's
 // A found folder is emptied in place: the folder keeps its inode, mode, owner
 // and extended attributes; only what lies below it goes, and its bytes count.
 TEST_F(RemovalTest, EmptyFolderEmptiesInPlaceAndCountsWhatWent) {
@@ -162,9 +168,11 @@ TEST_F(RemovalTest, EmptyFolderEmptiesInPlaceAndCountsWhatWent) {
   EXPECT_TRUE(HostExists(prefix.Host("C:\\$Recycle.Bin\\S-1-5-21-1001\\$Rother")));
   EXPECT_EQ(Snapshot(Outside()), outsideBefore);
 }
+#endif
 
 // What stays says why; what went is counted all the same.
 TEST_F(RemovalTest, EmptyFolderSaysWhyEntriesStayed) {
+  QM_SKIP_WITHOUT_LINKS();
   struct Case {
     std::string entry;
     StayReason reason;
@@ -228,6 +236,7 @@ TEST_F(RemovalTest, StoppedEmptyingReportsWhatWentAndNothingAfter) {
   EXPECT_EQ(left, 15u);
 }
 
+#ifndef _WIN32  // inodes, modes, extended attributes and descriptors are POSIX's
 // A chain of `levels` folders named "d" below the host folder, with a 1-byte
 // file every 1000 levels; made through descriptors, as no path can name it.
 void MakeDeepTree(const std::string& hostFolder, int levels) {
@@ -277,6 +286,7 @@ TEST_F(RemovalTest, HundredThousandLevelsAreMeasuredAndRemovedCompletely) {
   if (!std::filesystem::is_empty(host)) std::system(("rm -rf '" + host + "'").c_str());
   if (inMemory) RemoveHostTree(driveD);
 }
+#endif
 
 }  // namespace
 }  // namespace qm::testing
