@@ -52,6 +52,28 @@ build_program() {
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest duktape-dev wine64
                   nsis zip)
 
+# build_host_encoder: the rules encoder built for this machine in the release
+# tree build/, in HOST_RULES_ENCODER. The Windows trees take it instead of
+# running their own under an emulator: 32-bit Windows programs cannot run here,
+# and the blob comes out the same (the x86_64 tree's tests check that).
+build_host_encoder() {
+  configure_tree build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build --target qm_make_rules_blob
+  HOST_RULES_ENCODER=$PWD/build/tools/qm_make_rules_blob
+}
+
+# configure_windows_tree ARCH DIR: a release tree for x86_64 or i686 Windows,
+# with the host encoder (build_host_encoder first).
+configure_windows_tree() {
+  configure_tree "$2" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$1.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DQM_HOST_RULES_ENCODER="$HOST_RULES_ENCODER"
+}
+
+# has_target DIR NAME: whether the configured tree DIR declares target NAME.
+has_target() {
+  cmake --build "$1" --target help | grep -q "^$2:"
+}
+
 # start_wine: a Wine prefix of its own in a fresh temporary folder, with HOME
 # and XDG_DATA_HOME there too (Wine's recycle bin is the desktop trash), a
 # persistent wineserver (or ctest waits on Wine's helpers) and wineboot done.

@@ -2,25 +2,36 @@
 # The Windows leg of the tests: cross-builds the libraries and the unit tests
 # for 64-bit Windows with mingw-w64 and runs them with ctest under wine64, in
 # a Wine prefix of their own in a temporary folder (never the user's ~/.wine).
-# Also checks that every .exe needs no DLL but the system's.
+# Also checks that every .exe needs no DLL but the system's, and builds (never
+# runs) the 32-bit tree so that it keeps compiling. Both trees embed the rules
+# blob of the host's encoder; the x86_64 tests check that their own encoder,
+# run under Wine, gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
+ensure_packages "${BUILD_PACKAGES[@]}"
 if ! ensure_packages "${WINDOWS_PACKAGES[@]}" || [ ! -x /usr/lib/wine/wine64 ]; then
   echo "== Windows leg skipped: mingw-w64 or Wine could not be installed"
   exit 0
 fi
 
+build_host_encoder >/dev/null
 start_wine
 trap stop_wine EXIT
 
 # gtest_discover_tests runs the test programs at build time, under Wine too.
-configure_tree build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+configure_windows_tree x86_64 build-win64
 cmake --build build-win64
 
+echo "== 32-bit Windows build (libraries and program, not run)"
+configure_windows_tree i686 build-win32
+win32_targets=(qm_clean qm_scan qm_rules)
+has_target build-win32 quillmoder && win32_targets+=(quillmoder)
+cmake --build build-win32 --target "${win32_targets[@]}"
+
 echo "== Windows executables need only system DLLs"
-find build-win64 -name '*.exe' -not -path '*/CMakeFiles/*' -print0 | xargs -0 -n1 scripts/check-system-dlls.sh
+find build-win64 build-win32 -name '*.exe' -not -path '*/CMakeFiles/*' -print0 | xargs -0 -n1 scripts/check-system-dlls.sh
 
 echo "== Windows unit tests under wine64"
 log=$(mktemp)
