@@ -160,9 +160,13 @@ TEST_F(MainWindowTest, ACategoryWithoutRulesHasADisabledUntickedBox) {
       QCheckBox* box = window.CategoryBox(k);
       EXPECT_EQ(box->isEnabled(), c.hasRules[k]) << k;
       EXPECT_EQ(box->toolTip(), c.hasRules[k] ? "" : "暂无规则") << k;
-      if (!c.hasRules[k]) EXPECT_FALSE(box->isChecked()) << k;
+      if (!c.hasRules[k]) {
+        EXPECT_FALSE(box->isChecked()) << k;
+      }
       QTest::mouseClick(box, Qt::LeftButton);  // a disabled box takes no tick
-      if (!c.hasRules[k]) EXPECT_FALSE(box->isChecked()) << k;
+      if (!c.hasRules[k]) {
+        EXPECT_FALSE(box->isChecked()) << k;
+      }
     }
   }
 }
