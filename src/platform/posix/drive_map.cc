@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/host_files.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/host_files.h"
+#include "platform/posix/posix_platform.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/folder_reader.h"
-#include "platform/folder_walk.h"
-#include "platform/host_files.h"
+#include "platform/posix/folder_reader.h"
+#include "platform/posix/folder_walk.h"
+#include "platform/posix/host_files.h"
 #include "platform/names.h"
 #include "platform/search_order.h"
 

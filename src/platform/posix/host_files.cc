@@ -1,4 +1,4 @@
-#include "platform/host_files.h"
+#include "platform/posix/host_files.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/folder_reader.h"
+#include "platform/posix/folder_reader.h"
 #include "platform/names.h"
 
 namespace qm::host {

@@ -1,4 +1,4 @@
-#include "platform/folder_reader.h"
+#include "platform/posix/folder_reader.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 
 #include <dirent.h>
 
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "platform/folder_walk.h"
+#include "platform/posix/folder_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,10 +7,10 @@
 #include <memory>
 #include <set>
 
-#include "platform/host_files.h"
+#include "platform/posix/host_files.h"
 #include "platform/names.h"
 #include "platform/place_texts.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 namespace qm {
 

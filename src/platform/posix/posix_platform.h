@@ -2,7 +2,7 @@
 // drive map of Windows drive letters to host folders.
 #pragma once
 
-#include "platform/path_resolver.h"
+#include "platform/posix/path_resolver.h"
 #include "platform/platform.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "platform/path_resolver.h"
+#include "platform/posix/path_resolver.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/folder_reader.h"
+#include "platform/posix/folder_reader.h"
 #include "platform/names.h"
 #include "platform/text.h"
 

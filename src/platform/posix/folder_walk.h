@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "platform/path_resolver.h"
+#include "platform/posix/path_resolver.h"
 #include "platform/platform.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace qm {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/windows_path.h"
 
 namespace qm {
