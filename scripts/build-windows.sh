@@ -13,42 +13,43 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 version=$(sed -n 's/^project(Quillmoder VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 build_host_encoder >/dev/null
 
-declare -A exe
-for arch in x86_64 i686; do
-  case $arch in x86_64) bits=64 ;; i686) bits=32 ;; esac
-  dir=build-win$bits
-  configure_windows_tree "$arch" "$dir"
-  if ! has_target "$dir" quillmoder; then
-    echo "build-windows: this tree has no quillmoder target for Windows (src/app/win32), so no quillmoder.exe to pack" >&2
-    exit 1
-  fi
-  echo "== quillmoder.exe for $arch"
-  cmake --build "$dir" --target quillmoder
-  exe[$bits]=$(find "$dir" -name quillmoder.exe -not -path '*/CMakeFiles/*' | head -n1)
-  if [ -z "${exe[$bits]}" ]; then
-    echo "build-windows: the build of $dir made no quillmoder.exe" >&2
-    exit 1
-  fi
-  scripts/check-system-dlls.sh "${exe[$bits]}"
-done
-
+declare -A arch=([64]=x86_64 [32]=i686) format=([64]=pei-x86-64 [32]=pei-i386)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 sed 's/$/\r/' share/windows/README.txt >"$stage/README.txt"  # Windows line ends
 mkdir -p dist
+
 for bits in 64 32; do
+  dir=build-win$bits
+  configure_windows_tree "${arch[$bits]}" "$dir"
+  if ! has_target "$dir" quillmoder; then
+    echo "build-windows: the tree has no Windows quillmoder target (src/app/win32) yet, so there is no quillmoder.exe to pack" >&2
+    exit 1
+  fi
+  echo "== quillmoder.exe for ${arch[$bits]}"
+  cmake --build "$dir" --target quillmoder
+  exe=$(find "$dir" -name quillmoder.exe -not -path '*/CMakeFiles/*' | head -n1)
+  if [ -z "$exe" ] || ! objdump -f "$exe" | grep -q "file format ${format[$bits]}$"; then
+    echo "build-windows: the build of $dir made no ${format[$bits]} quillmoder.exe" >&2
+    exit 1
+  fi
+  scripts/check-system-dlls.sh "$exe"
+
+  # The packed copy without its symbol table, which only a debugger reads.
   name=quillmoder-$version-win$bits
   mkdir "$stage/$name"
-  cp "${exe[$bits]}" "$stage/$name/quillmoder.exe"
+  "${arch[$bits]}-w64-mingw32-strip" -o "$stage/$name/quillmoder.exe" "$exe"
   cp "$stage/README.txt" "$stage/$name/"
   rm -f "dist/$name.zip"
   (cd "$stage" && zip -q -r "$name.zip" "$name")
   mv "$stage/$name.zip" dist/
 done
 
-makensis -V2 -WX -DVERSION="$version" -DWIN64_EXE="$PWD/${exe[64]}" -DWIN32_EXE="$PWD/${exe[32]}" \
-  -DREADME="$stage/README.txt" -DOUTFILE="$PWD/dist/quillmoder-$version-setup.exe" \
-  share/windows/quillmoder.nsi
+makensis -V2 -WX -DVERSION="$version" -DREADME="$stage/README.txt" \
+  -DWIN64_EXE="$stage/quillmoder-$version-win64/quillmoder.exe" \
+  -DWIN32_EXE="$stage/quillmoder-$version-win32/quillmoder.exe" \
+  -DOUTFILE="$PWD/dist/quillmoder-$version-setup.exe" share/windows/quillmoder.nsi
 
 echo "== dist/"
+for bits in 64 32; do unzip -l "dist/quillmoder-$version-win$bits.zip"; done
 ls -l dist/quillmoder-"$version"-*
