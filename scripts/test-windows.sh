@@ -3,7 +3,8 @@
 # for 64-bit Windows with mingw-w64 and runs them with ctest under wine64, in
 # a Wine prefix of their own in a temporary folder (never the user's ~/.wine).
 # Also checks that every .exe needs no DLL but the system's, and builds (never
-# runs) the 32-bit tree so that it keeps compiling. Both trees embed the rules
+# runs) the 32-bit tree so that it keeps compiling, and packs both when the
+# program is there (scripts/build-windows.sh). Both trees embed the rules
 # blob of the host's encoder; the x86_64 tests check that their own encoder,
 # run under Wine, gives the same bytes.
 set -euo pipefail
@@ -32,6 +33,12 @@ cmake --build build-win32 --target "${win32_targets[@]}"
 
 echo "== Windows executables need only system DLLs"
 find build-win64 build-win32 -name '*.exe' -not -path '*/CMakeFiles/*' -print0 | xargs -0 -n1 scripts/check-system-dlls.sh
+
+# Both programs are built by now, so packing them costs seconds.
+if has_target build-win64 quillmoder; then
+  echo "== Windows packages"
+  scripts/build-windows.sh
+fi
 
 echo "== Windows unit tests under wine64"
 log=$(mktemp)
