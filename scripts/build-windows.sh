@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-version=$(sed -n 's/^project(Quillmoder VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 build_host_encoder >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)  # project()'s
 
 declare -A arch=([64]=x86_64 [32]=i686) format=([64]=pei-x86-64 [32]=pei-i386)
 stage=$(mktemp -d)
