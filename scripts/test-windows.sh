@@ -6,7 +6,8 @@
 # runs) the 32-bit tree so that it keeps compiling, and packs both when the
 # program is there (scripts/build-windows.sh). Both trees embed the rules
 # blob of the host's encoder; the x86_64 tests check that their own encoder,
-# run under Wine, gives the same bytes.
+# run under Wine, gives the same bytes. The program is also run end to end
+# on a private display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -45,3 +46,6 @@ log=$(mktemp)
 (cd build-win64 && ctest --output-on-failure -j"$(nproc)") | tee "$log"
 echo "== Windows leg: $(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$') tests run under wine64"
 rm -f "$log"
+
+echo "== Windows end to end: quillmoder.exe under wine64 on a display of its own"
+tests/windows/end_to_end.sh build-win64/quillmoder.exe

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/headless_view.h"
-#include "app/start_up.h"
+#include "app/search_start.h"
 #include "clean/clean_pass.h"
 #include "rules/rules_decoder.h"
 #include "scan/app_state.h"

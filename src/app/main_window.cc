@@ -12,11 +12,9 @@
 #include <QSignalBlocker>
 #include <utility>
 
-#include "app/start_up.h"
+#include "app/search_start.h"
 #include "app/translation.h"
 #include "app/window_setup.h"
-#include "rules/rules_decoder.h"
-#include "rules/rules_document.h"
 
 namespace qm {
 
@@ -99,11 +97,9 @@ std::unique_ptr<ResultsWindow> MainWindow::TakeResultsWindow() { return std::mov
 std::unique_ptr<Platform> MainWindow::TakePlatform() { return std::move(platform_); }
 
 void MainWindow::DisableCategoriesWithoutRules() {
-  RulesDocument rules;
-  // Rules that do not load are reported by the start button.
-  if (!rules.LoadBytes(RulesDecoder(rulesBlob_, state_.RulesKey))) return;
+  const std::array<bool, 4> withRules = CategoriesWithRules(rulesBlob_, state_.RulesKey);
   for (int k = 0; k < 4; ++k) {
-    if (rules.GroupCount(k) > 0) continue;
+    if (withRules[k]) continue;
     boxes_[k]->setChecked(false);
     boxes_[k]->setEnabled(false);
     boxes_[k]->setToolTip(QCoreApplication::translate("MainWindow", "暂无规则"));
@@ -170,12 +166,11 @@ void MainWindow::StartSearch() {
     ShowNoticeBox(this, Tr(kWhatIsAPlace).toStdString(), Tr(kNoPlace).toStdString());
     return;
   }
-  if (!state_.RulesDocument.LoadBytes(RulesDecoder(rulesBlob_, state_.RulesKey))) {
-    ShowErrorBox(this, "载入配置信息失败！", "错误");
+  std::array<bool, 4> ticked{};
+  for (int k = 0; k < 4; ++k) ticked[k] = boxes_[k]->isChecked();
+  if (!PrepareSearch(state_, rulesBlob_, ticked)) {
+    ShowErrorBox(this, kRulesFailedText, kRulesFailedTitle);
     return;
-  }
-  for (int k = 0; k < 4; ++k) {
-    if (boxes_[k]->isChecked()) state_.CategoryFlags[k] = 1;
   }
   results_ = std::make_unique<ResultsWindow>(state_, *platform_, rulesBlob_);
   results_->show();

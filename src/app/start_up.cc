@@ -10,12 +10,6 @@
 
 namespace qm {
 
-SystemInfo ReadSystemInfo(Platform& platform) {
-  return {.UserName = platform.UserName(),
-          .WindowsDirectory = platform.WindowsDirectory(),
-          .SystemDirectory = platform.SystemDirectory()};
-}
-
 int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
                   const std::optional<std::array<int32_t, 4>>& firstTicks) {
   // Declared before the windows, so they are released after them: by then the

@@ -12,9 +12,6 @@
 
 namespace qm {
 
-// The system facts the path placeholders use, as the platform reports them.
-SystemInfo ReadSystemInfo(Platform& platform);
-
 // Runs the program on an existing QApplication: builds the state, copies the
 // rules key into it, shows the main window modally with the places to choose
 // from, then runs the message loop while the results window lives on the

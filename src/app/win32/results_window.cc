@@ -1,0 +1,336 @@
+#include "app/win32/results_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/clean_question.h"
+#include "clean/clean_pass.h"
+#include "platform/win32/handles.h"
+#include "scan/scan_pass.h"
+
+namespace qm::win32 {
+
+namespace {
+
+enum ControlId { kListId = 100, kExitId, kCleanId, kProgressId };
+
+// Posted by the update queue: apply what the workers queued. Then the error
+// boxes they asked for.
+constexpr UINT kApplyUpdates = WM_APP + 1;
+constexpr UINT kShowErrors = WM_APP + 2;
+
+// The progress bar counts in steps of a thousandth: byte counts do not fit its
+// range.
+constexpr int kProgressSteps = 1000;
+
+// Rows whose items did not all go are drawn in this colour.
+constexpr COLORREF kKeptRowColor = RGB(0xb0, 0x20, 0x20);
+
+constexpr int kCleanButtonId = 1001;  // the question's "清理"
+
+struct Column {
+  const char* title;
+  int width;
+};
+constexpr Column kColumns[] = {{"垃圾类型", 150}, {"大小", 80}, {"垃圾路径", 350}};
+
+}  // namespace
+
+ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string rulesBlob)
+    : state_(state),
+      platform_(platform),
+      rulesBlob_(std::move(rulesBlob)),
+      updates_(*this, [this] { PostMessageW(window_, kApplyUpdates, 0, 0); }) {
+  window_ = MakeTopWindow(L"QuillmoderResults", *this, 50, 50, 620, 368);
+  status_ = MakeControl(window_, WC_STATICW, "等待用户操作...", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE,
+                        {16, 8, 576, 24}, -1);
+  list_ = MakeControl(window_, WC_LISTVIEWW, "",
+                      LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
+                      {16, 40, 584, 248}, kListId);
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  for (int column = 0; column < 3; ++column) {
+    std::wstring title = Widen(kColumns[column].title);
+    LVCOLUMNW header{};
+    header.mask = LVCF_TEXT | LVCF_WIDTH;
+    header.pszText = title.data();
+    header.cx = Scaled(kColumns[column].width);
+    ListView_InsertColumn(list_, column, &header);
+  }
+  exit_ = MakeControl(window_, WC_BUTTONW, "退出", BS_PUSHBUTTON | WS_TABSTOP, {16, 304, 120, 24}, kExitId);
+  progress_ = MakeControl(window_, PROGRESS_CLASSW, "", 0, {152, 304, 312, 24}, kProgressId);
+  clean_ = MakeControl(window_, WC_BUTTONW, "清理所有垃圾", BS_PUSHBUTTON | WS_TABSTOP, {480, 304, 120, 24},
+                       kCleanId);
+  EnableWindow(clean_, FALSE);
+
+  SetProgress(0, 0);
+  StartWorker([this] {
+    ScanPass(state_, platform_, updates_, rulesBlob_);
+    updates_.SetProgress(0, -1);
+  });
+}
+
+ResultsWindow::~ResultsWindow() {
+  StopWorker();
+  if (window_) DestroyWindow(window_);
+}
+
+void ResultsWindow::Show() {
+  ShowWindow(window_, SW_SHOW);
+  SetFocus(list_);
+}
+
+void ResultsWindow::Run() {
+  MSG message;
+  while (window_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (TranslateKey(message) || IsDialogMessageW(window_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+bool ResultsWindow::TranslateKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || !window_ ||
+      (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
+    return false;
+  }
+  if (message.wParam == VK_ESCAPE) {
+    Close();
+    return true;
+  }
+  if (message.wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {
+    CopySelectedPath();
+    return true;
+  }
+  return false;
+}
+
+int ResultsWindow::AppendRow(const std::string& type) {
+  std::wstring text = Widen(type);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = ListView_GetItemCount(list_);
+  item.pszText = text.data();
+  const int row = ListView_InsertItem(list_, &item);
+  rows_.insert(rows_.begin() + row, {.name = type});
+  return row;
+}
+
+void ResultsWindow::SetCell(int row, int column, const std::string& text) {
+  if (row < 0 || row >= ListView_GetItemCount(list_) || column < kColumnType || column > kColumnPath) return;
+  std::wstring value = Widen(text);
+  ListView_SetItemText(list_, row, column, value.data());
+  if (column == kColumnType) rows_[row].name = text;
+}
+
+void ResultsWindow::DeleteRow(int row) {
+  if (row < 0 || row >= ListView_GetItemCount(list_)) return;
+  ListView_DeleteItem(list_, row);
+  rows_.erase(rows_.begin() + row);
+}
+
+void ResultsWindow::DeleteAllRows() {
+  ListView_DeleteAllItems(list_);
+  rows_.clear();
+}
+
+void ResultsWindow::SetStatus(const std::string& text) { SetWindowText(status_, text); }
+
+// The button comes back when a pass has ended; so do the tick boxes, which a
+// clean made read-only while it ran.
+void ResultsWindow::EnableCleanButton(bool enabled) {
+  EnableWindow(clean_, enabled);
+  if (enabled) ticksEditable_ = true;
+}
+
+void ResultsWindow::SetRowTicked(int row, bool ticked) {
+  if (row < 0 || row >= ListView_GetItemCount(list_)) return;
+  settingTick_ = true;
+  ListView_SetCheckState(list_, row, ticked);
+  settingTick_ = false;
+}
+
+// The reason leads the type cell, so that a narrow column cuts the rule's name
+// and never the reason.
+void ResultsWindow::SetRowReason(int row, const std::string& reason) {
+  if (row < 0 || row >= ListView_GetItemCount(list_)) return;
+  Row& shown = rows_[row];
+  shown.kept = !reason.empty();
+  std::wstring text = Widen(shown.kept ? "【" + reason + "】" + shown.name : shown.name);
+  ListView_SetItemText(list_, row, kColumnType, text.data());
+}
+
+void ResultsWindow::SetProgress(int64_t done, int64_t total) {
+  const LONG_PTR style = GetWindowLongPtrW(progress_, GWL_STYLE);
+  if (total == 0) {  // busy
+    SetWindowLongPtrW(progress_, GWL_STYLE, style | PBS_MARQUEE);
+    SendMessageW(progress_, PBM_SETMARQUEE, TRUE, 0);
+    return;
+  }
+  SendMessageW(progress_, PBM_SETMARQUEE, FALSE, 0);
+  SetWindowLongPtrW(progress_, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+  SendMessageW(progress_, PBM_SETRANGE32, 0, kProgressSteps);
+  const double share =
+      total < 0 ? 0.0 : std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+  SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(share * kProgressSteps), 0);
+}
+
+void ResultsWindow::ShowError(const std::string& text, const std::string& title) {
+  errors_.emplace_back(text, title);
+  PostMessageW(window_, kShowErrors, 0, 0);
+}
+
+bool ResultsWindow::StopRequested() { return updates_.StopRequested(); }
+
+void ResultsWindow::AskToClean() {
+  // The button is enabled only once a pass has ended, so no worker writes the
+  // state from here on.
+  JoinWorker();
+  CopyTicks(ListTicks(), state_);
+  if (NothingTicked(state_)) {
+    ShowNoticeBox(window_, kNothingTickedText, kNothingTickedTitle);
+    return;
+  }
+  if (Ask(CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_)))) StartCleanPass();
+}
+
+// A task dialog, whose buttons can say "清理" and "取消"; a plain message box
+// with OK and Cancel where there is none.
+bool ResultsWindow::Ask(const std::string& question) {
+  if (answerQuestion) return answerQuestion(question);
+  const std::wstring title = Widen(kCleanQuestionTitle);
+  const std::wstring text = Widen(question);
+  const std::wstring confirm = Widen(kConfirmCleanText);
+  const std::wstring cancel = Widen(kCancelCleanText);
+  const TASKDIALOG_BUTTON buttons[] = {{kCleanButtonId, confirm.c_str()}, {IDCANCEL, cancel.c_str()}};
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof(config);
+  config.hwndParent = window_;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.pszWindowTitle = title.c_str();
+  config.pszMainIcon = TD_INFORMATION_ICON;
+  config.pszContent = text.c_str();
+  config.cButtons = 2;
+  config.pButtons = buttons;
+  config.nDefaultButton = kCleanButtonId;
+  int pressed = 0;
+  if (SUCCEEDED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return pressed == kCleanButtonId;
+  return MessageBoxW(window_, text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void ResultsWindow::StartCleanPass() {
+  if (updates_.StopRequested()) return;  // the window is closing
+  // Disabled here at once, not only by the pass: its own update reaches the
+  // window later, and a second click meanwhile must not start a second clean.
+  EnableWindow(clean_, FALSE);
+  // The clean has taken the ticks: a tick changed now would change nothing.
+  ticksEditable_ = false;
+  StartWorker([this] { CleanPass(state_, platform_, updates_); });
+}
+
+std::vector<bool> ResultsWindow::ListTicks() const {
+  std::vector<bool> ticks;
+  for (int row = 0; row < ListView_GetItemCount(list_); ++row) ticks.push_back(ListView_GetCheckState(list_, row));
+  return ticks;
+}
+
+void ResultsWindow::StartWorker(std::function<void()> pass) {
+  JoinWorker();
+  state_.WorkerThread = std::thread(std::move(pass));
+}
+
+void ResultsWindow::JoinWorker() {
+  if (state_.WorkerThread.joinable()) state_.WorkerThread.join();
+}
+
+void ResultsWindow::StopWorker() {
+  updates_.RequestStop();
+  // The worker returns at its next check; it never waits on this thread.
+  JoinWorker();
+}
+
+void ResultsWindow::Close() {
+  StopWorker();
+  if (window_) DestroyWindow(window_);
+}
+
+void ResultsWindow::CopySelectedPath() {
+  const int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+  if (row < 0) return;
+  wchar_t path[MAX_PATH * 4] = {};
+  ListView_GetItemText(list_, row, kColumnPath, path, static_cast<int>(std::size(path)));
+  const size_t bytes = (wcslen(path) + 1) * sizeof(wchar_t);
+  if (!OpenClipboard(window_)) return;
+  EmptyClipboard();
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    memcpy(GlobalLock(memory), path, bytes);
+    GlobalUnlock(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
+LRESULT ResultsWindow::HandleListNotice(NMHDR* notice) {
+  switch (notice->code) {
+    case LVN_ITEMCHANGING: {
+      const auto* change = reinterpret_cast<NMLISTVIEW*>(notice);
+      const bool tickChange = (change->uChanged & LVIF_STATE) &&
+                              ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK);
+      return tickChange && !ticksEditable_ && !settingTick_;  // TRUE refuses the change
+    }
+    case NM_DBLCLK:
+      CopySelectedPath();
+      return 0;
+    case NM_CUSTOMDRAW: {
+      auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(notice);
+      if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+      if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        const size_t row = draw->nmcd.dwItemSpec;
+        if (row < rows_.size() && rows_[row].kept) draw->clrText = kKeptRowColor;
+      }
+      return CDRF_DODEFAULT;
+    }
+  }
+  return 0;
+}
+
+LRESULT ResultsWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kApplyUpdates:
+      updates_.ApplyQueued();
+      return 0;
+    case kShowErrors:
+      while (!errors_.empty()) {
+        const auto [text, title] = errors_.front();
+        errors_.erase(errors_.begin());
+        ShowErrorBox(window, text, title);
+      }
+      return 0;
+    case WM_NOTIFY: {
+      auto* notice = reinterpret_cast<NMHDR*>(lParam);
+      if (notice->idFrom == kListId) return HandleListNotice(notice);
+      break;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kCleanId:
+          AskToClean();
+          return 0;
+        case kExitId:
+        case IDCANCEL:
+          Close();
+          return 0;
+      }
+      break;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_DESTROY:
+      window_ = nullptr;
+      return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace qm::win32

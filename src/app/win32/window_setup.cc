@@ -1,0 +1,135 @@
+#include "app/win32/window_setup.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <cmath>
+
+#include "platform/win32/handles.h"
+
+namespace qm::win32 {
+
+namespace {
+
+constexpr int kFontPixels = 12;
+
+// Chinese UI fonts in the order of preference: Windows' own, then those Wine
+// finds among the host's fonts.
+constexpr std::array<const wchar_t*, 4> kFontFaces = {L"Microsoft YaHei UI", L"Microsoft YaHei",
+                                                      L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"};
+
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool FontInstalled(const wchar_t* face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+HFONT MakeUiFont() {
+  for (const wchar_t* face : kFontFaces) {
+    if (!FontInstalled(face)) continue;
+    LOGFONTW font{};
+    font.lfHeight = -Scaled(kFontPixels);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    if (HFONT made = CreateFontIndirectW(&font)) return made;
+  }
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* host = reinterpret_cast<WindowHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!host) return DefWindowProcW(window, message, wParam, lParam);
+  // Labels and tick boxes on the window's own face colour.
+  if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN) {
+    SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  }
+  return host->HandleMessage(window, message, wParam, lParam);
+}
+
+void OpenBox(HWND parent, const std::string& text, const std::string& title, UINT icon) {
+  MessageBoxW(parent, Widen(text).c_str(), Widen(title).c_str(), MB_OK | icon);
+}
+
+}  // namespace
+
+double ScreenScale() {
+  static const double scale = [] {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+  }();
+  return scale;
+}
+
+int Scaled(int pixels) { return static_cast<int>(std::lround(pixels * ScreenScale())); }
+
+HFONT UiFont() {
+  static const HFONT font = MakeUiFont();
+  return font;
+}
+
+HWND MakeTopWindow(const wchar_t* className, WindowHost& host, int x, int y, int width, int height) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  if (!GetClassInfoExW(instance, className, &windowClass)) {
+    windowClass = {};
+    windowClass.cbSize = sizeof(WNDCLASSEXW);
+    windowClass.lpfnWndProc = HostProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = className;
+    RegisterClassExW(&windowClass);
+  }
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  return CreateWindowExW(WS_EX_CONTROLPARENT, className, L"Quillmoder", style, Scaled(x), Scaled(y),
+                         Scaled(width), Scaled(height), nullptr, nullptr, instance, &host);
+}
+
+HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, Box box,
+                 int id) {
+  HWND control = CreateWindowExW(0, className, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+                                 Scaled(box.x), Scaled(box.y), Scaled(box.width), Scaled(box.height),
+                                 parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+  return control;
+}
+
+std::string WindowText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  std::string out;
+  Narrow(text.data(), static_cast<size_t>(length), &out);
+  return out;
+}
+
+void SetWindowText(HWND window, const std::string& text) { SetWindowTextW(window, Widen(text).c_str()); }
+
+void ShowErrorBox(HWND parent, const std::string& text, const std::string& title) {
+  OpenBox(parent, text, title, MB_ICONERROR);
+}
+
+void ShowNoticeBox(HWND parent, const std::string& text, const std::string& title) {
+  OpenBox(parent, text, title, MB_ICONINFORMATION);
+}
+
+}  // namespace qm::win32

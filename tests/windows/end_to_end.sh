@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# End to end on Windows: quillmoder.exe under wine64 on a private Xvfb display,
+# in a fresh Wine prefix whose only drive is its own C: (the z: drive, which
+# maps the host's root, is removed before the program starts). Junk is made in
+# the prefix's user temp and Windows temp; the test clicks "开始搜寻", then
+# "清理所有垃圾", answers the question with Enter ("清理" is its default
+# button), and checks that the junk went, the canaries stayed and the program
+# exited with 0 after "退出". Skipped when Xvfb or xdotool is missing.
+# Usage: end_to_end.sh path/to/quillmoder.exe [screenshot folder]
+set -euo pipefail
+exe=$(realpath "$1")
+shots=${2:-}
+for tool in Xvfb xdotool /usr/lib/wine/wine64; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "== Windows end-to-end test skipped: $tool is missing"
+    exit 0
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillmoder-e2e-XXXXXX")
+export HOME=$work WINEPREFIX=$work/prefix XDG_DATA_HOME=$work/share
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX" "$XDG_DATA_HOME"
+xvfb_pid=
+cleanup() {
+  WINEPREFIX=$work/prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A display of our own: the first free number from 70.
+display=70
+while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=:$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+/usr/lib/wine/wineserver -p
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+# The program must reach nothing of the host: C: is the only drive left.
+for device in "$WINEPREFIX"/dosdevices/*; do
+  [ "$(basename "$device")" = c: ] || rm -f "$device"
+done
+[ "$(ls "$WINEPREFIX/dosdevices")" = c: ] || fail "the prefix maps more than C:"
+
+drive_c=$WINEPREFIX/drive_c
+user=$(ls "$drive_c/users" | grep -vx Public | head -n1)
+user_temp=$drive_c/users/$user/AppData/Local/Temp
+win_temp=$drive_c/windows/temp
+mkdir -p "$user_temp/sub" "$win_temp" "$drive_c/users/Public/Documents"
+head -c 4096 /dev/urandom >"$user_temp/junk1.tmp"
+head -c 100 /dev/urandom >"$user_temp/sub/junk2.tmp"
+head -c 2048 /dev/urandom >"$win_temp/junk3.log"
+echo keep >"$drive_c/users/Public/Documents/canary.txt"
+echo keep >"$drive_c/windows/canary.ini"
+
+# Finds the window titled Quillmoder that shows `wanted` pixels of width.
+window_of_width() {
+  local wanted=$1 id
+  for _ in $(seq 300); do
+    for id in $(xdotool search --onlyvisible --name '^Quillmoder$' 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      if [ "$WIDTH" -ge $((wanted - 20)) ] && [ "$WIDTH" -le $((wanted + 20)) ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+# Clicks at client point (x, y) of the window: Wine's X window is the
+# window's client area.
+click() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+shot() { [ -z "$shots" ] || import -window root "$shots/$1"; }
+
+start=$(date +%s)
+/usr/lib/wine/wine64 "$exe" &
+program=$!
+main=$(window_of_width 298) || fail "the main window did not open"
+sleep 1
+shot windows-main.png
+click "$main" 216 40   # 开始搜寻
+results=$(window_of_width 620) || fail "the results window did not open"
+sleep 4  # the scan of a fresh prefix
+shot windows-results.png
+click "$results" 540 316   # 清理所有垃圾
+sleep 1
+shot windows-question.png
+xdotool key Return      # the question's default button: 清理
+sleep 3
+shot windows-cleaned.png
+[ ! -e "$user_temp/junk1.tmp" ] || fail "the user temp junk is still there"
+[ ! -e "$user_temp/sub/junk2.tmp" ] || fail "the junk in a user temp subfolder is still there"
+[ ! -e "$win_temp/junk3.log" ] || fail "the Windows temp junk is still there"
+[ -d "$user_temp" ] && [ -d "$win_temp" ] || fail "a temp folder itself went"
+grep -q keep "$drive_c/users/Public/Documents/canary.txt" || fail "a canary went"
+grep -q keep "$drive_c/windows/canary.ini" || fail "a canary went"
+click "$results" 76 316   # 退出
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not exit"
+wait "$program" || fail "exit code $?"
+echo "== Windows end-to-end test passed in $(($(date +%s) - start)) s"
