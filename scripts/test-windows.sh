@@ -43,7 +43,10 @@ fi
 
 echo "== Windows unit tests under wine64"
 log=$(mktemp)
-(cd build-win64 && ctest --output-on-failure -j"$(nproc)") | tee "$log"
+# The window tests need a display: a private one where Xvfb is installed.
+on_display=()
+command -v xvfb-run >/dev/null && on_display=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
+(cd build-win64 && "${on_display[@]}" ctest --output-on-failure -j"$(nproc)") | tee "$log"
 echo "== Windows leg: $(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$') tests run under wine64"
 rm -f "$log"
 

@@ -1,0 +1,206 @@
+// The Win32 windows driven through their messages, on a temporary prefix's
+// drive C: texts, places, tick boxes, a scan and a clean, the keys and the
+// clipboard.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/search_start.h"
+#include "app/win32/main_window.h"
+#include "app/win32/results_window.h"
+#include "app/win32/window_setup.h"
+#include "platform/win32/handles.h"
+#include "rules/rules_decoder.h"
+#include "support/temp_prefix.h"
+
+namespace qm::testing {
+namespace {
+
+using win32::Box;
+using win32::Scaled;
+using win32::WindowText;
+
+// Dispatches this thread's messages until `done` holds; false after 20 s.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+  return true;
+}
+
+// Where the control sits in its window's client area, in 96-DPI pixels scaled.
+void ExpectPlace(HWND control, Box box) {
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(control, &rect));
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, Scaled(box.x)) << WindowText(control);
+  EXPECT_EQ(rect.top, Scaled(box.y)) << WindowText(control);
+  EXPECT_EQ(rect.right - rect.left, Scaled(box.width)) << WindowText(control);
+  EXPECT_EQ(rect.bottom - rect.top, Scaled(box.height)) << WindowText(control);
+}
+
+bool Ticked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+std::string CellText(HWND list, int row, int column) {
+  wchar_t text[1024] = {};
+  ListView_GetItemText(list, row, column, text, 1024);
+  std::string out;
+  win32::Narrow(text, wcslen(text), &out);
+  return out;
+}
+
+class Win32WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    // Under Wine without a display no window can be made.
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (!probe) GTEST_SKIP() << "no display to make windows on";
+    DestroyWindow(probe);
+    state_.RulesKey = EmbeddedRulesKey();
+  }
+
+  TempPrefix prefix_;
+  std::unique_ptr<Platform> platform_ = prefix_.MakePlatform();
+  AppState state_;
+};
+
+TEST_F(Win32WindowsTest, MainWindowHasTheBoxesAndButtonsInTheirPlaces) {
+  win32::MainWindow window(state_, *platform_, EmbeddedRulesBlob());
+  EXPECT_EQ(WindowText(window.Window()), "Quillmoder");
+  const std::array<bool, 4> withRules = CategoriesWithRules(EmbeddedRulesBlob(), state_.RulesKey);
+  const struct {
+    const char* text;
+    bool ticked;
+  } boxes[] = {{"系统垃圾", true}, {"注册表垃圾", false}, {"浏览器垃圾", true}, {"其他垃圾", false}};
+  for (int k = 0; k < 4; ++k) {
+    HWND box = window.CategoryBox(k);
+    EXPECT_EQ(WindowText(box), boxes[k].text);
+    ExpectPlace(box, {16, 40 + 24 * k, 80, 16});
+    EXPECT_EQ(IsWindowEnabled(box) != 0, withRules[k]) << k;
+    EXPECT_EQ(Ticked(box), boxes[k].ticked && withRules[k]) << k;
+  }
+  EXPECT_EQ(WindowText(window.StartButton()), "开始搜寻");
+  ExpectPlace(window.StartButton(), {160, 24, 112, 32});
+  EXPECT_EQ(WindowText(window.ExitButton()), "退出");
+  ExpectPlace(window.ExitButton(), {160, 112, 112, 24});
+
+  // A box without rules stays unticked whatever the start asks for.
+  window.TickCategories({1, 1, 0, 1});
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(Ticked(window.CategoryBox(k)), k != 2 && withRules[k]) << k;
+}
+
+TEST_F(Win32WindowsTest, ExitClosesTheMainWindowWithoutResults) {
+  win32::MainWindow window(state_, *platform_, EmbeddedRulesBlob());
+  SendMessageW(window.ExitButton(), BM_CLICK, 0, 0);
+  EXPECT_EQ(window.Window(), nullptr);
+  EXPECT_EQ(window.Run(), nullptr);
+}
+
+TEST_F(Win32WindowsTest, StartRecordsTheTicksAndOpensTheResultsWindow) {
+  win32::MainWindow window(state_, *platform_, EmbeddedRulesBlob());
+  SendMessageW(window.CategoryBox(0), BM_CLICK, 0, 0);  // unticks system junk
+  SendMessageW(window.StartButton(), BM_CLICK, 0, 0);
+  EXPECT_EQ(window.Window(), nullptr);  // closed for good
+  std::unique_ptr<win32::ResultsWindow> results = window.Run();
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(state_.CategoryFlags, (std::array<int32_t, 4>{0, 0, 1, 0}));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(results->CleanButton()); }));
+}
+
+TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
+  state_.SystemInfo = ReadSystemInfo(*platform_);
+  const std::string temp = state_.SystemInfo.WindowsDirectory + "\\Temp\\";
+  prefix_.FileOfSize(temp + "a.tmp", 2048);
+  prefix_.FileOfSize(temp + "b.log", 1024);
+  prefix_.File("C:\\canary.txt", "keep");
+  ASSERT_TRUE(PrepareSearch(state_, EmbeddedRulesBlob(), {true, false, false, false}));
+
+  win32::ResultsWindow window(state_, *platform_, EmbeddedRulesBlob());
+  EXPECT_EQ(WindowText(window.Window()), "Quillmoder");
+  ExpectPlace(window.StatusLabel(), {16, 8, 576, 24});
+  ExpectPlace(window.ResultList(), {16, 40, 584, 248});
+  ExpectPlace(window.ExitButton(), {16, 304, 120, 24});
+  ExpectPlace(window.Progress(), {152, 304, 312, 24});
+  ExpectPlace(window.CleanButton(), {480, 304, 120, 24});
+  EXPECT_EQ(WindowText(window.ExitButton()), "退出");
+  EXPECT_EQ(WindowText(window.CleanButton()), "清理所有垃圾");
+  EXPECT_TRUE(GetWindowLongPtrW(window.Progress(), GWL_STYLE) & PBS_MARQUEE);  // busy while scanning
+
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.CleanButton()); }));
+  HWND list = window.ResultList();
+  EXPECT_EQ(ListView_GetExtendedListViewStyle(list) & LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+  ASSERT_EQ(ListView_GetItemCount(list), 1);
+  EXPECT_EQ(CellText(list, 0, kColumnType), "系统临时文件");
+  EXPECT_EQ(CellText(list, 0, kColumnSize), "3 KB");
+  EXPECT_EQ(CellText(list, 0, kColumnPath), temp);
+  EXPECT_TRUE(ListView_GetCheckState(list, 0));
+  EXPECT_FALSE(GetWindowLongPtrW(window.Progress(), GWL_STYLE) & PBS_MARQUEE);
+
+  // Double-clicking a row copies its path.
+  ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+  NMHDR doubleClick{list, static_cast<UINT_PTR>(GetDlgCtrlID(list)), static_cast<UINT>(NM_DBLCLK)};
+  SendMessageW(window.Window(), WM_NOTIFY, doubleClick.idFrom, reinterpret_cast<LPARAM>(&doubleClick));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE copied = GetClipboardData(CF_UNICODETEXT);
+  std::string clipboard;
+  if (copied) {
+    const auto* text = static_cast<const wchar_t*>(GlobalLock(copied));
+    win32::Narrow(text, wcslen(text), &clipboard);
+    GlobalUnlock(copied);
+  }
+  CloseClipboard();
+  EXPECT_EQ(clipboard, temp);
+
+  // Unticked, the clean says so and asks nothing; ticked, it asks, and "清理"
+  // cleans.
+  std::vector<std::string> questions;
+  window.answerQuestion = [&](const std::string& question) {
+    questions.push_back(question);
+    return true;
+  };
+  ListView_SetCheckState(list, 0, FALSE);
+  // The notice is modal: another thread answers it once it shows.
+  std::atomic<bool> noticed{false};
+  std::thread answer([&] {
+    for (int i = 0; i < 500 && !noticed; ++i, Sleep(20)) {
+      if (HWND notice = FindWindowW(nullptr, L"提示")) noticed = PostMessageW(notice, WM_COMMAND, IDOK, 0);
+    }
+  });
+  SendMessageW(window.CleanButton(), BM_CLICK, 0, 0);
+  answer.join();
+  EXPECT_TRUE(noticed);
+  EXPECT_TRUE(questions.empty());
+  ListView_SetCheckState(list, 0, TRUE);
+  SendMessageW(window.CleanButton(), BM_CLICK, 0, 0);
+  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.CleanButton()) != 0; }));
+  EXPECT_FALSE(prefix_.Exists(temp + "a.tmp"));
+  EXPECT_FALSE(prefix_.Exists(temp + "b.log"));
+  EXPECT_TRUE(prefix_.Exists("C:\\canary.txt"));
+  EXPECT_EQ(ListView_GetItemCount(list), 0);
+
+  MSG escape{list, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(window.TranslateKey(escape));
+  EXPECT_EQ(window.Window(), nullptr);
+  EXPECT_FALSE(state_.WorkerThread.joinable());
+}
+
+}  // namespace
+}  // namespace qm::testing
