@@ -30,6 +30,21 @@ constexpr COLORREF kKeptRowColor = RGB(0xb0, 0x20, 0x20);
 
 constexpr int kCleanButtonId = 1001;  // the question's "清理"
 
+// The question in the UI font too: the dialog's own font may hold no Chinese
+// (Wine's does not).
+HRESULT CALLBACK UseUiFont(HWND dialog, UINT notice, WPARAM, LPARAM, LONG_PTR) {
+  if (notice == TDN_CREATED) {
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM) -> BOOL {
+          SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), TRUE);
+          return TRUE;
+        },
+        0);
+  }
+  return S_OK;
+}
+
 struct Column {
   const char* title;
   int width;
@@ -214,6 +229,7 @@ bool ResultsWindow::Ask(const std::string& question) {
   config.cButtons = 2;
   config.pButtons = buttons;
   config.nDefaultButton = kCleanButtonId;
+  config.pfCallback = UseUiFont;
   int pressed = 0;
   if (SUCCEEDED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return pressed == kCleanButtonId;
   return MessageBoxW(window_, text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
