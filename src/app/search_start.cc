@@ -8,7 +8,8 @@ namespace qm {
 SystemInfo ReadSystemInfo(Platform& platform) {
   return {.UserName = platform.UserName(),
           .WindowsDirectory = platform.WindowsDirectory(),
-          .SystemDirectory = platform.SystemDirectory()};
+          .SystemDirectory = platform.SystemDirectory(),
+          .ProfileFolder = platform.ProfileFolder()};
 }
 
 std::array<bool, 4> CategoriesWithRules(const std::string& rulesBlob, const std::string& key) {

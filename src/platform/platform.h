@@ -201,6 +201,13 @@ class Platform {
   // separator or "|", or made of dots and blanks alone) is passed over; empty
   // when neither will do.
   virtual std::string UserName() = 0;
+  // The user's profile folder as a Windows path, where "<USER>" rules look:
+  // "C:\Users\<name>" here, the shell's own answer on Windows. Empty when
+  // there is no usable user name.
+  virtual std::string ProfileFolder() {
+    const std::string name = UserName();
+    return name.empty() ? std::string() : "C:\\Users\\" + name;
+  }
   // "C:\windows" and "C:\windows\system32", as Wine reports them.
   virtual std::string WindowsDirectory() = 0;
   virtual std::string SystemDirectory() = 0;

@@ -24,6 +24,7 @@ struct SystemInfo {
   std::string UserName;
   std::string WindowsDirectory;  // no trailing backslash unless a drive root
   std::string SystemDirectory;
+  std::string ProfileFolder = {};  // empty: "C:\Users\" followed by UserName
 };
 
 // One row of the results: a rule applied to one expanded path. Its found items

@@ -10,8 +10,12 @@ bool Contains(const std::string& text, const std::string& what) {
   return text::Find(text, what) != -1;
 }
 
+std::string ProfileFolder(const SystemInfo& info) {
+  return info.ProfileFolder.empty() ? "C:\\Users\\" + info.UserName : info.ProfileFolder;
+}
+
 std::string FirefoxProfiles(const SystemInfo& info) {
-  return "C:\\Users\\" + info.UserName + "\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\";
+  return ProfileFolder(info) + "\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\";
 }
 
 // A default profile: "xxxxxxxx.default", or "xxxxxxxx.default-release" as
@@ -46,7 +50,7 @@ std::string ExpandPath(const SystemInfo& info, Platform& platform, const std::st
   // Each step asks whether its placeholder was in the template as given, so
   // a text inserted by an earlier step never triggers a later one.
   if (Contains(pathTemplate, "<USER>")) {
-    result = text::Replace(result, "<USER>", "C:\\Users\\" + info.UserName);
+    result = text::Replace(result, "<USER>", ProfileFolder(info));
   }
   if (Contains(pathTemplate, "<WIN>")) {
     result = text::Replace(result, "<WIN>", info.WindowsDirectory);

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cctype>
+#include <memory>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -266,6 +269,28 @@ TEST_F(FilesTest, BadPathsFailEveryServiceAndTouchNothing) {
     EXPECT_EQ(platform->FolderSize(path), 0) << path;
   }
   EXPECT_EQ(Snapshot(prefix.Root()), before);
+}
+
+}  // namespace
+}  // namespace qm::testing
+
+namespace qm::testing {
+namespace {
+
+// Where "<USER>" rules look: a drive path whose last folder is the user's, as
+// the shell reports it on Windows (under Wine "C:\users\<name>").
+TEST(SystemFactsTest, ProfileFolderIsADrivePathOfTheUser) {
+  std::unique_ptr<Platform> platform = Platform::FromEnvironment();
+  const std::string name = platform->UserName();
+  if (name.empty()) GTEST_SKIP() << "no usable user name here";
+  const std::string folder = platform->ProfileFolder();
+  ASSERT_GT(folder.size(), 3u);
+  EXPECT_EQ(folder[1], ':');
+  EXPECT_EQ(folder[2], '\\');
+  const std::string last = folder.substr(folder.find_last_of('\\') + 1);
+  EXPECT_TRUE(std::equal(last.begin(), last.end(), name.begin(), name.end(),
+                         [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      << folder << " for " << name;
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ TEST(PathExpanderTest, ReplacesFixedPlaceholdersAndCollapsesBackslashPairs) {
       {kAlice, "<RECYCLEBIN>", "C:\\$RECYCLE.BIN\\"},
       {kAlice, "<RECYCLEBIN>x", "C:\\$RECYCLE.BIN\\x"},
       {kAlice, "", ""},
+      // A profile folder the system names elsewhere is where "<USER>" leads.
+      {{"alice", "C:\\windows", "", "D:\\Profiles\\alice"}, "<USER>\\Temp\\", "D:\\Profiles\\alice\\Temp\\"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExpandPath(c.info, *platform, c.pathTemplate), c.expanded) << c.pathTemplate;

@@ -1,6 +1,8 @@
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <memory>
@@ -263,6 +265,19 @@ std::string Win32Platform::UserName() {
   std::string name;
   if (!GetUserNameW(buffer, &length) || length == 0 || !Narrow(buffer, length - 1, &name)) return {};
   return names::IsProfileName(name) ? name : std::string();
+}
+
+std::string Win32Platform::ProfileFolder() {
+  // The shell knows where the profile really is (another drive, a renamed
+  // folder); only a plain drive path is taken, else the usual guess.
+  wchar_t* folder = nullptr;
+  std::string path;
+  const bool known = SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder)) &&
+                     Narrow(folder, wcslen(folder), &path);
+  CoTaskMemFree(folder);
+  WindowsPath parsed;
+  if (known && path.size() > 3 && ParseWindowsPath(path, &parsed) && !parsed.parts.empty()) return path;
+  return Platform::ProfileFolder();
 }
 
 std::string Win32Platform::WindowsDirectory() { return SystemFolder(GetWindowsDirectoryW); }

@@ -32,6 +32,7 @@ class Win32Platform : public Platform {
   // Windows itself resolves a name ignoring letter case, with no listing.
   void HoldListings(bool) override {}
   std::string UserName() override;
+  std::string ProfileFolder() override;
   std::string WindowsDirectory() override;
   std::string SystemDirectory() override;
 
