@@ -30,18 +30,16 @@ constexpr COLORREF kKeptRowColor = RGB(0xb0, 0x20, 0x20);
 
 constexpr int kCleanButtonId = 1001;  // the question's "清理"
 
+// A named callback, not a lambda: 32-bit Windows calls it as stdcall.
+BOOL CALLBACK SetUiFont(HWND child, LPARAM) {
+  SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), TRUE);
+  return TRUE;
+}
+
 // The question in the UI font too: the dialog's own font may hold no Chinese
 // (Wine's does not).
 HRESULT CALLBACK UseUiFont(HWND dialog, UINT notice, WPARAM, LPARAM, LONG_PTR) {
-  if (notice == TDN_CREATED) {
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM) -> BOOL {
-          SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), TRUE);
-          return TRUE;
-        },
-        0);
-  }
+  if (notice == TDN_CREATED) EnumChildWindows(dialog, SetUiFont, 0);
   return S_OK;
 }
 
