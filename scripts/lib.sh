@@ -7,7 +7,7 @@
 # Qt's translation tools make the English interface.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6gui6 duktape-dev nettle-dev
                 libgtest-dev libgmock-dev python3 fonts-wqy-microhei
-                qt6-tools-dev qt6-l10n-tools)
+                qt6-tools-dev qt6-l10n-tools ccache)
 # What the end-to-end tests add: a virtual display, clicks from outside, and
 # screenshots (ImageMagick's import) when a window looks wrong; and what the
 # package tests check with: cpack's dependency computation (dpkg-dev, file),
@@ -34,11 +34,16 @@ ensure_packages() {
     "${missing[@]}"
 }
 
+# Compilations go through ccache, keyed on paths relative to the checkout, so
+# that a fresh clone or a second tree reuses what an earlier build compiled.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+
 # configure_tree DIR [CMAKE ARGS...]: configures DIR with Ninja.
 configure_tree() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    "$@" >/dev/null
 }
 
 # Makes the release build of the program alone in build/.
