@@ -1,5 +1,6 @@
 #include "app/clean_question.h"
 
+#include "scan/scan_pass.h"
 #include "scan/sizes.h"
 
 namespace qm {
@@ -15,6 +16,16 @@ std::string CleanQuestionText(const CleanSelection& selection, const std::string
                      MegabytesText(selection.bytes) + " MB。\n位置：" + place;
   if (selection.recycleBin) text += "\n回收站里的文件也会一并删除。";
   return text + "\n删除后无法恢复，确定要清理吗？";
+}
+
+std::string SelectionStatusText(const AppState& state) {
+  std::string text = ScanDoneText(state.ScanTotalBytes);
+  for (const ResultRow& row : state.ResultRows) {
+    if (row.Shown && !row.Ticked) {
+      return text + "，已选 " + MegabytesText(SelectedForClean(state).bytes) + " MB";
+    }
+  }
+  return text;
 }
 
 bool NothingTicked(const AppState& state) {

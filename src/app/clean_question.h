@@ -26,6 +26,11 @@ std::string CleanPlaceText(const AppState& state);
 // megabytes go, and that the recycle bin's files go too when it is selected.
 std::string CleanQuestionText(const CleanSelection& selection, const std::string& place);
 
+// The label after a scan: "扫描完成！  共发现 X MB垃圾" for everything found,
+// followed by "，已选 Y MB" while some shown row is unticked, Y being the bytes
+// a clean of the ticked rows takes (the question names the same figure).
+std::string SelectionStatusText(const AppState& state);
+
 // True when no row of the list is ticked: the clean button then says so
 // instead of asking.
 bool NothingTicked(const AppState& state);

@@ -52,8 +52,12 @@ void ScanPass(AppState& state, Platform& platform, ResultsView& view, const std:
     if (!ScanCategory(scan, category)) return;
   }
   view.SetProgress(0, -1);
-  view.SetStatus("扫描完成！  共发现 " + MegabytesText(state.ScanTotalBytes) + " MB垃圾");
+  view.SetStatus(ScanDoneText(state.ScanTotalBytes));
   view.EnableCleanButton(true);
+}
+
+std::string ScanDoneText(int64_t totalBytes) {
+  return "扫描完成！  共发现 " + MegabytesText(totalBytes) + " MB垃圾";
 }
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 // and idle after.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -18,5 +19,9 @@ namespace qm {
 // A blob that does not decode and load shows "载入配置失败！" and changes
 // nothing else. A stop request ends the pass at once, with no final texts.
 void ScanPass(AppState& state, Platform& platform, ResultsView& view, const std::string& rulesBlob);
+
+// The label at the end of a scan that found `totalBytes`:
+// "扫描完成！  共发现 X MB垃圾".
+std::string ScanDoneText(int64_t totalBytes);
 
 }  // namespace qm

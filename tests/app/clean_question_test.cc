@@ -78,5 +78,36 @@ TEST(CleanQuestionTest, QuestionNamesCountBytesPlaceAndTheRecycleBinWhenTaken) {
   EXPECT_THAT(CleanQuestionText({.items = 1, .bytes = 10, .recycleBin = true}, place), HasSubstr("回收站"));
 }
 
+TEST(CleanQuestionTest, LabelAddsTheTickedMegabytesOnlyWhileSomeShownRowIsUnticked) {
+  AppState state;
+  state.ScanTotalBytes = 5 << 20;
+  const auto row = [](bool shown, bool ticked, int64_t bytes) {
+    ResultRow r = Row(shown, ticked);
+    r.Bytes = bytes;
+    r.ItemCount = 1;
+    return r;
+  };
+  const std::string found = "扫描完成！  共发现 " + MegabytesText(5 << 20) + " MB垃圾";
+  const struct {
+    std::vector<ResultRow> rows;
+    std::string label;
+  } cases[] = {
+      {{}, found},
+      {{row(true, true, 2 << 20), row(true, true, 3 << 20)}, found},
+      // A row that left the list for measuring 0 bytes is no choice of the user's.
+      {{row(true, true, 5 << 20), row(false, false, 0)}, found},
+      {{row(true, true, 2 << 20), row(true, false, 3 << 20)}, found + "，已选 " + MegabytesText(2 << 20) + " MB"},
+      {{row(true, false, 2 << 20), row(true, false, 3 << 20)}, found + "，已选 0 MB"},
+  };
+  for (const auto& c : cases) {
+    state.ResultRows = c.rows;
+    EXPECT_EQ(SelectionStatusText(state), c.label);
+  }
+  // The label's figure is the question's.
+  state.ResultRows = cases[3].rows;
+  EXPECT_THAT(CleanQuestionText(SelectedForClean(state), "Wine"),
+              HasSubstr("共 " + MegabytesText(2 << 20) + " MB"));
+}
+
 }  // namespace
 }  // namespace qm
