@@ -4,10 +4,11 @@
 
 # What configuring the tree needs, the program alone included: the tree also
 # declares the test binaries (GoogleTest) and the end-to-end tests (Python);
-# Qt's translation tools make the English interface.
+# Qt's translation tools make the English interface; Qt's own Chinese texts
+# come from its translations.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6gui6 duktape-dev nettle-dev
                 libgtest-dev libgmock-dev python3 fonts-wqy-microhei
-                qt6-tools-dev qt6-l10n-tools ccache)
+                qt6-tools-dev qt6-l10n-tools qt6-translations-l10n ccache)
 # What the end-to-end tests add: a virtual display, clicks from outside, and
 # screenshots (ImageMagick's import) when a window looks wrong; and what the
 # package tests check with: cpack's dependency computation (dpkg-dev, file),

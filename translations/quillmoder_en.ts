@@ -233,6 +233,10 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
         <translation>Scanning...  %1 MB of junk found so far</translation>
     </message>
     <message>
+        <source>扫描完成！  共发现 %1 MB垃圾，已选 %2 MB</source>
+        <translation>Scan done!  %1 MB of junk found, %2 MB selected</translation>
+    </message>
+    <message>
         <source>扫描完成！  共发现 %1 MB垃圾</source>
         <translation>Scan done!  %1 MB of junk found</translation>
     </message>

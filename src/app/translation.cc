@@ -16,6 +16,7 @@ namespace {
 // one that starts the same.
 constexpr std::array kTemplates = {
     QT_TRANSLATE_NOOP("UiText", "正在扫描垃圾中...  目前发现 %1 MB垃圾"),
+    QT_TRANSLATE_NOOP("UiText", "扫描完成！  共发现 %1 MB垃圾，已选 %2 MB"),
     QT_TRANSLATE_NOOP("UiText", "扫描完成！  共发现 %1 MB垃圾"),
     QT_TRANSLATE_NOOP("UiText", "正在清理... 已清理 %1 MB"),
     QT_TRANSLATE_NOOP("UiText", "清理完成！  成功清理 %1 MB垃圾，%2 项未能清理"),
@@ -62,6 +63,9 @@ constexpr char kRuleNames[] = "RuleNames";
 // rules' names.
 QTranslator* programTexts = nullptr;
 QTranslator* ruleNames = nullptr;
+// Qt's own texts in Chinese, for the Chinese interface; Qt writes them in
+// English by itself.
+QTranslator* qtChinese = nullptr;
 
 // The values of `line` when it has the form of `form`, whose %1, %2 stand for
 // values of at least one character; false when it has another form. Each
@@ -129,9 +133,14 @@ bool EnglishRequested() {
 }
 
 bool LoadTranslations() {
-  if (!EnglishRequested()) return true;
   // Kept for the life of the process: installed translators must outlive
   // every translation.
+  if (!EnglishRequested()) {
+    static QTranslator qt;
+    if (!qt.load(QStringLiteral(":/i18n/qtbase_zh_CN.qm"))) return false;
+    qtChinese = &qt;
+    return true;
+  }
   static QTranslator program;
   static QTranslator rules;
   if (!program.load(QStringLiteral(":/i18n/quillmoder_en.qm")) ||
@@ -144,6 +153,7 @@ bool LoadTranslations() {
 }
 
 void InstallTranslations() {
+  if (qtChinese) QCoreApplication::installTranslator(qtChinese);
   if (!programTexts) return;
   QCoreApplication::installTranslator(programTexts);
   QCoreApplication::installTranslator(ruleNames);

@@ -16,8 +16,9 @@ namespace qm {
 // ("zh...") nor the plain "C" or "POSIX" locale.
 bool EnglishRequested();
 
-// Loads the English translations when EnglishRequested(); needs no
-// application yet. False when they were asked for but could not be loaded.
+// Loads the English translations when EnglishRequested(), else the Chinese
+// texts of Qt's own dialogs and buttons ("确定", "取消", "打开"); needs no
+// application yet. False when they could not be loaded.
 bool LoadTranslations();
 // Installs the loaded translations on the running application, for every
 // QCoreApplication::translate that follows.
