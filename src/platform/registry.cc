@@ -285,4 +285,15 @@ RegStatus Registry::Measure(const RegEntry& entry, RegEntryInfo* info) {
   return RegStatus::kOk;
 }
 
+RegStatus Registry::ExportUnchanged(const RegEntry& entry, RegBackup* backup) {
+  RegBackup sections;
+  const RegStatus status = Export(entry, &sections);
+  if (status != RegStatus::kOk) return status;
+  if (entry.digest != 0 && MeasureSections(sections, entry).digest != entry.digest) {
+    return RegStatus::kChanged;
+  }
+  backup->insert(backup->end(), sections.begin(), sections.end());
+  return RegStatus::kOk;
+}
+
 }  // namespace qm

@@ -169,8 +169,9 @@ class Registry {
   RegStatus Measure(const RegEntry& entry, RegEntryInfo* info);
 
   // Whether this registry can be changed now: kWineRunning while the
-  // prefix's wineserver runs, a hive's read failure, else kOk. Delete and
-  // Import check it themselves; callers ask it to tell a row's reason early.
+  // prefix's wineserver runs, else kOk (a hive's own failure shows on its
+  // keys). Delete and Import check it themselves; callers ask it to tell a
+  // row's reason early.
   virtual RegStatus Writable() = 0;
 
   // Deletes the entries, all of a hive's in one rewrite. First every entry
@@ -193,6 +194,11 @@ class Registry {
   // was put back; else the first failure (kWineRunning with nothing written;
   // kNeedsAdmin for HKLM without rights, the other sections still restored).
   virtual RegStatus Import(const RegBackup& backup) = 0;
+
+ protected:
+  // Export, then kChanged when the entry has a digest that its content no
+  // longer matches: the first look of Delete at each entry.
+  RegStatus ExportUnchanged(const RegEntry& entry, RegBackup* backup);
 };
 
 // The registry of a Wine prefix: the hives in the host folder `prefix`,
