@@ -181,7 +181,10 @@ class WineRegistry final : public Registry {
       results->assign(entries.size(), writable);
       return writable;
     }
-    for (HiveFile& file : hives_) Refresh(&file);
+    // Hives not read yet are read when an entry needs them.
+    for (HiveFile& file : hives_) {
+      if (file.loaded) Refresh(&file);
+    }
 
     // Each entry looked at again, and what is about to go collected.
     RegBackup sections;
@@ -240,7 +243,6 @@ class WineRegistry final : public Registry {
   RegStatus Import(const RegBackup& backup) override {
     const RegStatus writable = Writable();
     if (writable != RegStatus::kOk) return writable;
-    for (HiveFile& file : hives_) Refresh(&file);
     RegStatus result = RegStatus::kOk;
     for (HiveFile& file : hives_) {
       std::vector<MergedSection> sections;
@@ -263,6 +265,7 @@ class WineRegistry final : public Registry {
         }
       }
       if (sections.empty()) continue;
+      Refresh(&file);
       if (!file.missing && file.status != RegStatus::kOk) {
         result = result == RegStatus::kOk ? file.status : result;
         continue;
@@ -344,9 +347,10 @@ class WineRegistry final : public Registry {
     file->status = file->hive.Load(std::move(bytes));
   }
 
-  // Reads a hive again when the file is no longer the one read.
+  // Reads a hive not read yet, or again when the file is no longer the one
+  // read.
   static void Refresh(HiveFile* file) {
-    if (!file->loaded) return;
+    if (!file->loaded) return Load(file);
     struct stat st {};
     const bool exists = ::lstat(file->path.c_str(), &st) == 0;
     if (exists == file->missing || (exists && !(StampOf(st) == file->stamp))) Load(file);
@@ -425,6 +429,7 @@ class WineRegistry final : public Registry {
 
   // The hive's new bytes beside it, then renamed over it.
   RegStatus Write(HiveFile* file, const std::string& bytes) {
+    if (!file->loaded || file->missing || file->status != RegStatus::kOk) return RegStatus::kWriteFailed;
     if (WineServerRunning(prefix_)) return RegStatus::kWineRunning;
     std::string temporary = file->path + ".XXXXXX";
     UniqueFd fd(::mkstemp(temporary.data()));
