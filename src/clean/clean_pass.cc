@@ -17,7 +17,10 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // A shown row is cleaned when ticked. A row removed for measuring 0 bytes
 // gives its items too, except a recycle-bin row: nobody saw that bin.
-bool Selected(const ResultRow& row) { return row.Shown ? row.Ticked : !row.RecycleBin; }
+bool Selected(const ResultRow& row) {
+  if (row.LeftOut) return false;
+  return row.Shown ? row.Ticked : !row.RecycleBin;
+}
 
 EmptyRules RulesFor(const ResultRow& row) {
   if (row.RecycleBin) return {.keepDotNames = false, .keepReadOnly = false};
@@ -62,20 +65,24 @@ struct RowOutcome {
   StayReason reason = StayReason::kNone;
 };
 
-// Holds the platform's listings for the whole clean, also when it stops early.
+// Holds the places' listings for the whole clean, also when it stops early.
 class HeldListings {
  public:
-  explicit HeldListings(Platform& platform) : platform_(platform) { platform_.HoldListings(true); }
-  ~HeldListings() { platform_.HoldListings(false); }
+  explicit HeldListings(const std::vector<ScanPlace>& places) : places_(places) {
+    for (const ScanPlace& place : places_) place.Platform->HoldListings(true);
+  }
+  ~HeldListings() {
+    for (const ScanPlace& place : places_) place.Platform->HoldListings(false);
+  }
 
  private:
-  Platform& platform_;
+  const std::vector<ScanPlace>& places_;
 };
 
 // Shows the outcome in the list and keeps AppState equal to it: cleaned rows
 // and hidden rows leave; rows with items left stay unticked with what remains.
 // Returns how many items stayed in the rows still listed.
-size_t ApplyOutcomes(AppState& state, Platform& platform, ResultsView& view,
+size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, ResultsView& view,
                      const std::vector<RowOutcome>& outcomes) {
   std::vector<std::string> items;
   std::vector<ResultRow> rows;
@@ -96,7 +103,7 @@ size_t ApplyOutcomes(AppState& state, Platform& platform, ResultsView& view,
       row.Bytes = 0;
       for (const std::string& item : outcomes[i].itemsLeft) {
         items.push_back(item);
-        row.Bytes = AddBytes(row.Bytes, BytesOf(platform, item));
+        row.Bytes = AddBytes(row.Bytes, BytesOf(*places[row.Place].Platform, item));
       }
       row.Ticked = false;
       itemsLeft += outcomes[i].itemsLeft.size();
@@ -144,6 +151,12 @@ CleanSelection SelectedForClean(const AppState& state) {
   return selection;
 }
 
+void LeaveOutPlaces(AppState& state, const std::vector<size_t>& places) {
+  for (ResultRow& row : state.ResultRows) {
+    row.LeftOut = std::find(places.begin(), places.end(), row.Place) != places.end();
+  }
+}
+
 std::string ReasonText(StayReason reason) {
   switch (reason) {
     case StayReason::kNone:
@@ -163,17 +176,22 @@ std::string ReasonText(StayReason reason) {
 }
 
 void CleanPass(AppState& state, Platform& platform, ResultsView& view) {
+  CleanPass(state, {{.Platform = &platform}}, view);
+}
+
+void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsView& view) {
   view.EnableCleanButton(false);
   const StopCheck stop = [&view] { return view.StopRequested(); };
   ProgressReport report(view, SelectedForClean(state).bytes);
-  HeldListings held(platform);
+  HeldListings held(places);
   int64_t cleanedBytes = 0;
   report.Show(0, true);
 
   std::vector<RowOutcome> outcomes(state.ResultRows.size());
   for (size_t i = 0; i < state.ResultRows.size(); ++i) {
     const ResultRow& row = state.ResultRows[i];
-    if (!Selected(row)) continue;
+    if (!Selected(row) || row.Place >= places.size()) continue;
+    Platform& platform = *places[row.Place].Platform;
     const EmptyRules rules = RulesFor(row);
     // A path the row lists twice is cleaned once.
     std::unordered_set<std::string> seen;
@@ -196,7 +214,7 @@ void CleanPass(AppState& state, Platform& platform, ResultsView& view) {
     }
   }
 
-  const size_t itemsLeft = ApplyOutcomes(state, platform, view, outcomes);
+  const size_t itemsLeft = ApplyOutcomes(state, places, view, outcomes);
   report.Finish(cleanedBytes, itemsLeft == 0);
   std::string done = "清理完成！  成功清理 " + MegabytesText(cleanedBytes) + " MB垃圾";
   if (itemsLeft > 0) done += "，" + std::to_string(itemsLeft) + " 项未能清理";

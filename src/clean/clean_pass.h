@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scan/app_state.h"
@@ -47,5 +48,13 @@ std::string ReasonText(StayReason reason);
 // process is ending) ends the pass within one file operation, leaving the
 // list and AppState as they were.
 void CleanPass(AppState& state, Platform& platform, ResultsView& view);
+// The same for rows of several places: each row's items go through the
+// platform of its place (ResultRow::Place indexes `places`).
+void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsView& view);
+
+// Marks the rows of the given places (indexes into the clean's places) as
+// left out, and no others: a clean takes nothing of theirs, not even the
+// items of rows removed for measuring 0 bytes.
+void LeaveOutPlaces(AppState& state, const std::vector<size_t>& places);
 
 }  // namespace qm

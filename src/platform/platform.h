@@ -196,6 +196,13 @@ class Platform {
   // Releasing drops the listings.
   virtual void HoldListings(bool hold) = 0;
 
+  // The path as this machine's own file system names it: below the drive's
+  // host folder, each existing part as stored (its letter case found as a
+  // look-up finds it), the parts after the first missing one as written, "/"
+  // between them. Empty for a path without a mapped drive. A back end whose
+  // paths are the host's own (Windows) gives the path back.
+  virtual std::string HostPath(const std::string& path) { return path; }
+
   // System facts: $WINEUSERNAME when set, else the effective user's login name.
   // A name that cannot stand as one folder in "C:\Users\" (one holding a
   // separator or "|", or made of dots and blanks alone) is passed over; empty

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "rules/rules_document.h"
 
 namespace qm {
@@ -27,6 +28,16 @@ struct SystemInfo {
   std::string ProfileFolder = {};  // empty: "C:\Users\" followed by UserName
 };
 
+// One place a scan visits and a clean works on: its name, its folder on this
+// machine, the platform over its drives (owned by the caller) and the system
+// facts the rules' placeholders take there.
+struct ScanPlace {
+  std::string Name = {};      // short, for the place column; empty when it is the only place
+  std::string HostPath = {};  // the prefix folder, or the partition's mount point
+  qm::Platform* Platform = nullptr;
+  qm::SystemInfo SystemInfo = {};
+};
+
 // One row of the results: a rule applied to one expanded path. Its found items
 // are FoundItems[FirstItem, FirstItem + ItemCount). The scan appends one per
 // evaluated path, shown or not; the clean reads the ticks and rewrites the list.
@@ -40,6 +51,10 @@ struct ResultRow {
   bool Ticked = true;         // first the rule's Defaylt == 1; the window copies its
                               // tick boxes here before it starts a clean
   bool RecycleBin = false;    // the row lists a recycle-bin folder
+  size_t Place = 0;           // its place, an index into the scan's places
+  std::string HostPath = {};  // Path as this machine's file system names it
+  bool Kept = false;          // the keep list holds (part of) it: those items are not registered
+  bool LeftOut = false;       // its place is left out of the next clean (Wine runs there)
 };
 
 struct AppState {
@@ -53,6 +68,9 @@ struct AppState {
   int64_t ScanTotalBytes = 0;              // bytes found by the scan, never reset
   std::string DriveCFolder;                // host folder of drive C:, named before a clean
   std::string PlaceText;                   // the place cleaned, as the main window names it
+  // Host paths whose items are never registered: a path kept is passed over
+  // with everything below it, and so is a folder holding a kept path.
+  std::vector<std::string> KeepList;
 };
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 #include "scan/junk_scanner.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 #include <unordered_set>
 
 #include "platform/text.h"
@@ -121,7 +123,56 @@ int64_t MatchWholePath(ScanContext& scan, const std::string& path, const std::st
   return FolderSize(scan.platform, path, scan.StopCheckForWalks());
 }
 
+// How the keep list bears on a row at `hostPath`: not at all, over the whole
+// row, or over some of the items below it.
+enum class Keeping { kNone, kWhole, kSome };
+
+Keeping KeepingOf(const std::vector<std::string>& keepList, const std::string& hostPath) {
+  if (hostPath.empty()) return Keeping::kNone;
+  Keeping keeping = Keeping::kNone;
+  for (const std::string& kept : keepList) {
+    if (IsSameOrInside(hostPath, kept)) return Keeping::kWhole;
+    if (IsSameOrInside(kept, hostPath)) keeping = Keeping::kSome;
+  }
+  return keeping;
+}
+
+// Drops the row's items that hold a kept path or lie in one (emptying such a
+// folder would take what is kept) and measures again what is left. False when
+// nothing was dropped.
+bool DropKeptItems(ScanContext& scan, size_t firstItem, int64_t* rowTotal) {
+  std::vector<std::string>& items = scan.state.FoundItems;
+  const std::vector<std::string>& keepList = scan.state.KeepList;
+  auto kept = [&](const std::string& item) {
+    const std::string host = scan.platform.HostPath(item);
+    return std::any_of(keepList.begin(), keepList.end(), [&](const std::string& entry) {
+      return IsSameOrInside(host, entry) || IsSameOrInside(entry, host);
+    });
+  };
+  const auto end = std::remove_if(items.begin() + static_cast<ptrdiff_t>(firstItem), items.end(), kept);
+  if (end == items.end()) return false;
+  items.erase(end, items.end());
+  *rowTotal = 0;
+  for (size_t item = firstItem; item < items.size(); ++item) {
+    const int64_t size = FileSize(scan.platform, items[item]);
+    *rowTotal = AddBytes(*rowTotal, size > 0 ? size : FolderSize(scan.platform, items[item]));
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsSameOrInside(const std::string& path, const std::string& folder) {
+  auto bare = [](const std::string& text) {
+    size_t end = text.size();
+    while (end > 1 && text[end - 1] == '/') --end;
+    return std::string_view(text).substr(0, end);
+  };
+  const std::string_view inner = bare(path);
+  const std::string_view outer = bare(folder);
+  if (outer.empty() || !inner.starts_with(outer)) return false;
+  return inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/';
+}
 
 void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   const std::string path = rule.Path;
@@ -130,7 +181,28 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   view.SetRowTicked(row, rule.Defaylt == 1);
   view.SetCell(row, kColumnSize, "正在搜索...");
   view.SetCell(row, kColumnPath, rule.Path);
+  if (!scan.placeName.empty()) view.SetCell(row, kColumnPlace, scan.placeName);
+  const std::string hostPath = path.empty() ? std::string() : scan.platform.HostPath(path);
+  view.SetCell(row, kColumnHostPath, hostPath);
   const size_t firstItem = scan.state.FoundItems.size();
+  const Keeping keeping = KeepingOf(scan.state.KeepList, hostPath);
+  ResultRow result{.Type = rule.Name,
+                   .Path = rule.Path,
+                   .FirstItem = firstItem,
+                   .Ticked = rule.Defaylt == 1,
+                   .RecycleBin = scan.recycleBinRule,
+                   .Place = scan.place,
+                   .HostPath = hostPath};
+  if (keeping == Keeping::kWhole) {
+    // Nothing below a kept path is looked at; the row stays to say why.
+    view.SetCell(row, kColumnSize, KilobytesText(0) + " KB");
+    view.SetRowTicked(row, false);
+    view.SetRowReason(row, kKeptReason);
+    result.Ticked = false;
+    result.Kept = true;
+    scan.state.ResultRows.push_back(std::move(result));
+    return;
+  }
 
   int64_t rowTotal = 0;
   for (const std::string& piece : text::Split(rule.Rule, "|")) {
@@ -163,15 +235,19 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
     view.SetCell(row, kColumnSize, KilobytesText(rowTotal) + " KB");
   }
 
-  if (rowTotal == 0) view.DeleteRow(row);
-  scan.state.ResultRows.push_back({.Type = rule.Name,
-                                   .Path = rule.Path,
-                                   .Bytes = rowTotal,
-                                   .FirstItem = firstItem,
-                                   .ItemCount = scan.state.FoundItems.size() - firstItem,
-                                   .Shown = rowTotal != 0,
-                                   .Ticked = rule.Defaylt == 1,
-                                   .RecycleBin = scan.recycleBinRule});
+  if (keeping == Keeping::kSome && DropKeptItems(scan, firstItem, &rowTotal)) {
+    view.SetCell(row, kColumnSize, KilobytesText(rowTotal) + " KB");
+    view.SetRowTicked(row, false);
+    view.SetRowReason(row, kKeptReason);
+    result.Ticked = false;
+    result.Kept = true;
+  } else if (rowTotal == 0) {
+    view.DeleteRow(row);
+    result.Shown = false;
+  }
+  result.Bytes = rowTotal;
+  result.ItemCount = scan.state.FoundItems.size() - firstItem;
+  scan.state.ResultRows.push_back(std::move(result));
   scan.state.ScanTotalBytes = AddBytes(scan.state.ScanTotalBytes, rowTotal);
   view.SetStatus("正在扫描垃圾中...  目前发现 " + MegabytesText(scan.state.ScanTotalBytes) +
                  " MB垃圾");

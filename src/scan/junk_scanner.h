@@ -22,6 +22,9 @@
 
 namespace qm {
 
+// The reason a row shows when the keep list holds its path or some of its items.
+inline constexpr char kKeptReason[] = "已保留";
+
 // What one scan works on: the state it fills, the platform it searches and the
 // window it reports to. Remembers a stop request once the view has made one.
 struct ScanContext {
@@ -34,6 +37,10 @@ struct ScanContext {
 
   // True while the record being evaluated names the recycle bin.
   bool recycleBinRule = false;
+  // The place being scanned: its index among the scan's places, and its name
+  // for the place column (empty when it is the only place).
+  size_t place = 0;
+  std::string placeName;
 
   // True once the view asked the scan to stop; the scan then returns at once.
   bool Stopped();
@@ -46,7 +53,9 @@ struct ScanContext {
 
 // Applies every match rule of `rule.Rule` to the single path `rule.Path`: adds
 // a row (removed again when it found exactly 0 bytes), registers the matches,
-// adds the row's bytes to ScanTotalBytes and rewrites the status label.
+// adds the row's bytes to ScanTotalBytes and rewrites the status label. Items
+// the keep list holds are not registered (see AppState::KeepList); a row that
+// lost items to it stays listed, unticked, saying "已保留".
 void EvaluateRule(ScanContext& scan, const JunkRule& rule);
 
 // Registers the folders directly in `folder` whose names match `pattern` and
@@ -58,6 +67,10 @@ int64_t MatchFolders(ScanContext& scan, const std::string& folder, const std::st
 // The same for files; the bytes of the one-level-down searches are added.
 int64_t MatchFiles(ScanContext& scan, const std::string& folder, const std::string& pattern,
                    bool withSubfolders);
+
+// True when `path` is `folder` or lies below it, both host paths; a trailing
+// "/" on either makes no difference.
+bool IsSameOrInside(const std::string& path, const std::string& folder);
 
 // Appends `folder` + `name`, with no separator inserted, to FoundItems.
 void RegisterFoundItem(AppState& state, const std::string& folder, const std::string& name = "");

@@ -10,7 +10,16 @@
 
 namespace qm {
 
-enum ResultColumn : int { kColumnType = 0, kColumnSize = 1, kColumnPath = 2 };
+// A window shows the first three; the place column only when a scan visits
+// more than one place; the host path is what a path's tooltip and the row's
+// menu give. A view passes over the cells it does not show.
+enum ResultColumn : int {
+  kColumnType = 0,
+  kColumnSize = 1,
+  kColumnPath = 2,
+  kColumnPlace = 3,
+  kColumnHostPath = 4,
+};
 
 class ResultsView {
  public:

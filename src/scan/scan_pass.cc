@@ -12,27 +12,45 @@ namespace qm {
 
 namespace {
 
-// Every group of the category, record by record and path by path, in document
-// order; a category without groups in the rules has nothing to scan. False
-// when the scan was asked to stop.
-bool ScanCategory(ScanContext& scan, int category) {
-  RulesDocument& rules = scan.state.RulesDocument;
-  const int groups = rules.GroupCount(category);  // 0 or -1 when there are none
+// A record of the rules with its category, read once for every place.
+struct CategoryRecord {
+  bool recycleBin = false;
+  JunkRule rule;
+};
+
+// Every record of the ticked categories, group by group in document order; a
+// category without groups in the rules has nothing to scan.
+std::vector<CategoryRecord> TickedRecords(AppState& state) {
+  RulesDocument& rules = state.RulesDocument;
+  std::vector<CategoryRecord> all;
   std::vector<JunkRule> records;
-  for (int group = 0; group < groups; ++group) {
-    rules.ReadGroupRules(category, group, records);
-    for (JunkRule& record : records) {
-      scan.recycleBinRule = text::Find(record.Path, "<RECYCLEBIN>") != -1;
-      const std::string expanded =
-          ExpandPath(scan.state.SystemInfo, scan.platform, record.Path, scan.StopCheckForWalks());
-      // Inner empty pieces stay: each is evaluated as an empty path.
-      for (const std::string& path : text::Split(expanded, "|")) {
-        if (scan.Stopped()) return false;
-        record.Path = path;
-        EvaluateRule(scan, record);
+  for (int category = kSystemJunk; category <= kOtherJunk; ++category) {
+    if (state.CategoryFlags[category] != 1) continue;
+    const int groups = rules.GroupCount(category);  // 0 or -1 when there are none
+    for (int group = 0; group < groups; ++group) {
+      rules.ReadGroupRules(category, group, records);
+      for (JunkRule& record : records) {
+        all.push_back({text::Find(record.Path, "<RECYCLEBIN>") != -1, std::move(record)});
       }
-      if (scan.Stopped()) return false;
     }
+  }
+  return all;
+}
+
+// Every record at one place, path by path. False when the scan was asked to stop.
+bool ScanOnePlace(ScanContext& scan, const std::vector<CategoryRecord>& records) {
+  for (const CategoryRecord& record : records) {
+    scan.recycleBinRule = record.recycleBin;
+    const std::string expanded = ExpandPath(scan.state.SystemInfo, scan.platform, record.rule.Path,
+                                            scan.StopCheckForWalks());
+    JunkRule evaluated = record.rule;
+    // Inner empty pieces stay: each is evaluated as an empty path.
+    for (const std::string& path : text::Split(expanded, "|")) {
+      if (scan.Stopped()) return false;
+      evaluated.Path = path;
+      EvaluateRule(scan, evaluated);
+    }
+    if (scan.Stopped()) return false;
   }
   return true;
 }
@@ -40,16 +58,25 @@ bool ScanCategory(ScanContext& scan, int category) {
 }  // namespace
 
 void ScanPass(AppState& state, Platform& platform, ResultsView& view, const std::string& rulesBlob) {
+  ScanPlaces(state, {{.Platform = &platform, .SystemInfo = state.SystemInfo}}, view, rulesBlob);
+}
+
+void ScanPlaces(AppState& state, const std::vector<ScanPlace>& places, ResultsView& view,
+                const std::string& rulesBlob) {
   // Loading replaces the document's engine with one made on this thread.
   if (!state.RulesDocument.LoadBytes(RulesDecoder(rulesBlob, state.RulesKey))) {
     view.ShowError("载入配置失败！", "错误");
     return;
   }
-  ScanContext scan(state, platform, view);
   view.SetProgress(0, 0);  // busy until the total is known
-  for (int category = kSystemJunk; category <= kOtherJunk; ++category) {
-    if (state.CategoryFlags[category] != 1) continue;
-    if (!ScanCategory(scan, category)) return;
+  const std::vector<CategoryRecord> records = TickedRecords(state);
+  for (size_t index = 0; index < places.size(); ++index) {
+    const ScanPlace& place = places[index];
+    state.SystemInfo = place.SystemInfo;
+    ScanContext scan(state, *place.Platform, view);
+    scan.place = index;
+    scan.placeName = place.Name;
+    if (!ScanOnePlace(scan, records)) return;
   }
   view.SetProgress(0, -1);
   view.SetStatus(ScanDoneText(state.ScanTotalBytes));

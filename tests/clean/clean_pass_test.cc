@@ -397,3 +397,44 @@ TEST_F(StopTest, HalfRemovedFolderCountsWhatWent) {
 
 }  // namespace
 }  // namespace qm::testing
+
+namespace qm::testing {
+namespace {
+
+// Rows of two places, each cleaned through its own place's platform; a place
+// left out keeps every file, also those of its rows that measured 0 bytes.
+TEST(CleanPlacesTest, EachRowGoesThroughItsPlaceAndALeftOutPlaceKeepsEverything) {
+  TempPrefix running;
+  TempPrefix idle;
+  auto runningPlatform = running.MakePlatform();
+  auto idlePlatform = idle.MakePlatform();
+  const std::vector<ScanPlace> places = {{.Name = "running", .Platform = runningPlatform.get()},
+                                         {.Name = "idle", .Platform = idlePlatform.get()}};
+  for (TempPrefix* prefix : {&running, &idle}) {
+    prefix->FileOfSize("C:\\Temp\\a.tmp", 100);
+    prefix->File("C:\\Temp\\empty.tmp");
+  }
+  AppState state;
+  state.FoundItems = {"C:\\Temp\\a.tmp", "C:\\Temp\\empty.tmp", "C:\\Temp\\a.tmp", "C:\\Temp\\empty.tmp"};
+  state.ResultRows = {{.Type = "t", .Path = "C:\\Temp\\", .Bytes = 100, .FirstItem = 0, .ItemCount = 1},
+                      {.Type = "t", .Path = "", .FirstItem = 1, .ItemCount = 1, .Shown = false},
+                      {.Type = "t", .Path = "C:\\Temp\\", .Bytes = 100, .FirstItem = 2, .ItemCount = 1,
+                       .Place = 1},
+                      {.Type = "t", .Path = "", .FirstItem = 3, .ItemCount = 1, .Shown = false, .Place = 1}};
+  const std::string before = Snapshot(running.Root());
+  LeaveOutPlaces(state, {0});
+  EXPECT_EQ(SelectedForClean(state).items, 2u);
+  RecordingView view;
+
+  CleanPass(state, places, view);
+
+  EXPECT_EQ(Snapshot(running.Root()), before);
+  EXPECT_FALSE(idle.Exists("C:\\Temp\\a.tmp"));
+  EXPECT_FALSE(idle.Exists("C:\\Temp\\empty.tmp"));
+  ASSERT_EQ(state.ResultRows.size(), 1u) << "the left-out place's shown row stays";
+  EXPECT_EQ(state.ResultRows[0].Place, 0u);
+  EXPECT_EQ(view.Statuses().back(), "清理完成！  成功清理 9.53674e-005 MB垃圾");
+}
+
+}  // namespace
+}  // namespace qm::testing

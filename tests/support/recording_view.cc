@@ -7,14 +7,16 @@ void RecordingView::Record(std::string call) { calls_.push_back(std::move(call))
 int RecordingView::AppendRow(const std::string& type) {
   std::lock_guard lock(mutex_);
   Record("append " + type);
-  rows_.push_back({type, "", ""});
+  rows_.push_back({type, "", "", "", ""});
   return static_cast<int>(rows_.size()) - 1;
 }
 
 void RecordingView::SetCell(int row, int column, const std::string& text) {
   std::lock_guard lock(mutex_);
-  Record("cell " + std::to_string(row) + " " + std::to_string(column) + " " + text);
-  if (row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 && column < 3) {
+  if (column < kColumnPlace) {
+    Record("cell " + std::to_string(row) + " " + std::to_string(column) + " " + text);
+  }
+  if (row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 && column < 5) {
     rows_[row][column] = text;
   }
 }
@@ -73,6 +75,13 @@ std::vector<std::string> RecordingView::Calls() const {
 }
 
 std::vector<std::array<std::string, 3>> RecordingView::Rows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::array<std::string, 3>> rows;
+  for (const auto& row : rows_) rows.push_back({row[0], row[1], row[2]});
+  return rows;
+}
+
+std::vector<std::array<std::string, 5>> RecordingView::FullRows() const {
   std::lock_guard lock(mutex_);
   return rows_;
 }

@@ -27,12 +27,15 @@ class RecordingView : public ResultsView {
   void ShowError(const std::string& text, const std::string& title) override;
   bool StopRequested() override;
 
-  // Every call so far, one line each: "append <type>", "cell <row> <col> <text>",
+  // Every call so far, one line each: "append <type>", "cell <row> <col> <text>"
+  // (for the first three columns: the place and host-path cells are in FullRows),
   // "delete <row>", "clear", "status <text>", "button 1|0", "error <title>: <text>",
   // "tick <row> 1|0", "reason <row> <text>", "progress <done> <total>".
   std::vector<std::string> Calls() const;
   // The rows as the window would show them: type, size, path.
   std::vector<std::array<std::string, 3>> Rows() const;
+  // The same with the place and the host path (ResultColumn order).
+  std::vector<std::array<std::string, 5>> FullRows() const;
   // Status texts in the order they were set.
   std::vector<std::string> Statuses() const;
 
@@ -47,7 +50,7 @@ class RecordingView : public ResultsView {
 
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
-  std::vector<std::array<std::string, 3>> rows_;
+  std::vector<std::array<std::string, 5>> rows_;
   std::atomic<bool> stop_{false};
   std::atomic<int> stopChecks_{0};
   std::function<void()> hook_;

@@ -246,6 +246,28 @@ std::vector<std::string> PosixPlatform::RecycleBinFolders(const StopCheck& stop)
   return folders;
 }
 
+std::string PosixPlatform::HostPath(const std::string& path) {
+  WindowsPath parsed;
+  if (!ParseWindowsPath(path, &parsed) || resolver_.Root(parsed.drive) < 0) return {};
+  std::string host = drives_.at(parsed.drive);
+  // Parts are looked up while each one found is a real folder; the rest is
+  // written as the path gives it.
+  UniqueFd folder(openat(resolver_.Root(parsed.drive), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (const std::string& part : parsed.parts) {
+    std::string stored = part;
+    struct stat info;
+    const bool found = folder.valid() && LookUpName(folder.get(), part, &stored, &info);
+    folder = found && S_ISDIR(info.st_mode)
+                 ? UniqueFd(openat(folder.get(), stored.c_str(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                 : UniqueFd();
+    if (!host.ends_with('/')) host += '/';
+    host += stored;
+  }
+  if (parsed.endsWithSeparator && !host.ends_with('/')) host += '/';
+  return host;
+}
+
 std::string PosixPlatform::UserName() {
   // The name becomes one folder of "C:\Users\<name>\...": one holding "|"
   // would split a rule's path into other paths, one holding "..\" would

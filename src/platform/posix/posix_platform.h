@@ -12,7 +12,7 @@ class PosixPlatform : public Platform {
   // A non-empty `userName` is the user name the platform reports, as the
   // user of a place found on this machine.
   explicit PosixPlatform(const DriveMap& drives, std::string userName = {})
-      : resolver_(drives), userName_(std::move(userName)) {}
+      : resolver_(drives), drives_(drives), userName_(std::move(userName)) {}
 
   bool Exists(const std::string& path) override;
   int Attributes(const std::string& path) override;
@@ -27,6 +27,7 @@ class PosixPlatform : public Platform {
   int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
   void HoldListings(bool hold) override { resolver_.HoldListings(hold); }
+  std::string HostPath(const std::string& path) override;
   std::string UserName() override;
   std::string WindowsDirectory() override;
   std::string SystemDirectory() override;
@@ -41,6 +42,7 @@ class PosixPlatform : public Platform {
   void AddRecycleBinFolders(char drive, const StopCheck& stop, std::vector<std::string>* folders);
 
   PathResolver resolver_;
+  const DriveMap drives_;
   const std::string userName_;
 };
 
