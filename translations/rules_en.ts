@@ -15,8 +15,12 @@
         <translation>360 Browser code cache</translation>
     </message>
     <message>
-        <source>360安全浏览器 离线网页缓存</source>
-        <translation>360 Browser offline cache</translation>
+        <source>360安全浏览器 着色器缓存</source>
+        <translation>360 Browser shader cache</translation>
+    </message>
+    <message>
+        <source>360安全浏览器 网页离线数据</source>
+        <translation>360 Browser offline web app data</translation>
     </message>
     <message>
         <source>360安全浏览器 网页缓存</source>
@@ -35,8 +39,12 @@
         <translation>Brave code cache</translation>
     </message>
     <message>
-        <source>Brave 离线网页缓存</source>
-        <translation>Brave offline cache</translation>
+        <source>Brave 着色器缓存</source>
+        <translation>Brave shader cache</translation>
+    </message>
+    <message>
+        <source>Brave 网页离线数据</source>
+        <translation>Brave offline web app data</translation>
     </message>
     <message>
         <source>Brave 网页缓存</source>
@@ -51,8 +59,12 @@
         <translation>Chrome code cache</translation>
     </message>
     <message>
-        <source>Chrome 离线网页缓存</source>
-        <translation>Chrome offline cache</translation>
+        <source>Chrome 着色器缓存</source>
+        <translation>Chrome shader cache</translation>
+    </message>
+    <message>
+        <source>Chrome 网页离线数据</source>
+        <translation>Chrome offline web app data</translation>
     </message>
     <message>
         <source>Chrome 网页缓存</source>
@@ -75,12 +87,24 @@
         <translation>Edge code cache</translation>
     </message>
     <message>
-        <source>Edge 离线网页缓存</source>
-        <translation>Edge offline cache</translation>
+        <source>Edge 着色器缓存</source>
+        <translation>Edge shader cache</translation>
+    </message>
+    <message>
+        <source>Edge 网页离线数据</source>
+        <translation>Edge offline web app data</translation>
     </message>
     <message>
         <source>Edge 网页缓存</source>
         <translation>Edge web cache</translation>
+    </message>
+    <message>
+        <source>Firefox 启动缓存</source>
+        <translation>Firefox startup cache</translation>
+    </message>
+    <message>
+        <source>Firefox 废弃缓存</source>
+        <translation>Firefox discarded cache</translation>
     </message>
     <message>
         <source>Firefox 缩略图</source>
@@ -123,8 +147,12 @@
         <translation>Opera code cache</translation>
     </message>
     <message>
-        <source>Opera 离线网页缓存</source>
-        <translation>Opera offline cache</translation>
+        <source>Opera 着色器缓存</source>
+        <translation>Opera shader cache</translation>
+    </message>
+    <message>
+        <source>Opera 网页离线数据</source>
+        <translation>Opera offline web app data</translation>
     </message>
     <message>
         <source>Opera 网页缓存</source>
@@ -139,8 +167,12 @@
         <translation>QQ Browser code cache</translation>
     </message>
     <message>
-        <source>QQ浏览器 离线网页缓存</source>
-        <translation>QQ Browser offline cache</translation>
+        <source>QQ浏览器 着色器缓存</source>
+        <translation>QQ Browser shader cache</translation>
+    </message>
+    <message>
+        <source>QQ浏览器 网页离线数据</source>
+        <translation>QQ Browser offline web app data</translation>
     </message>
     <message>
         <source>QQ浏览器 网页缓存</source>
@@ -167,8 +199,12 @@
         <translation>Vivaldi code cache</translation>
     </message>
     <message>
-        <source>Vivaldi 离线网页缓存</source>
-        <translation>Vivaldi offline cache</translation>
+        <source>Vivaldi 着色器缓存</source>
+        <translation>Vivaldi shader cache</translation>
+    </message>
+    <message>
+        <source>Vivaldi 网页离线数据</source>
+        <translation>Vivaldi offline web app data</translation>
     </message>
     <message>
         <source>Vivaldi 网页缓存</source>

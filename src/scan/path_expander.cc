@@ -18,24 +18,53 @@ std::string FirefoxProfiles(const SystemInfo& info) {
   return ProfileFolder(info) + "\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\";
 }
 
-// A default profile: "xxxxxxxx.default", or "xxxxxxxx.default-release" as
-// Firefox names the profiles it makes today.
-bool IsDefaultProfile(const std::string& folder) {
-  return text::Right(folder, 8) == ".default" || text::Right(folder, 16) == ".default-release";
-}
-
 // Lists the profile folders below `profilesFolder` into `profiles` and adds
-// each default profile's `suffix` folder to `found`; the result becomes the
-// list of found folders joined by "|" (empty when none qualified).
+// each one's `suffix` folder to `found`; the result becomes the list of found
+// folders joined by "|" (empty when there are none). "Profiles\" holds nothing
+// but profiles, whatever the user or the edition named them.
 std::string ExpandFirefox(Platform& platform, const std::string& profilesFolder,
                           const std::string& suffix, std::vector<std::string>& profiles,
                           std::vector<std::string>& found, const StopCheck& stop) {
   if (ListSubfolders(platform, profilesFolder, profiles, stop) != 0) {
-    for (const std::string& profile : profiles) {
-      if (IsDefaultProfile(profile)) found.push_back(profile + suffix);
-    }
+    for (const std::string& profile : profiles) found.push_back(profile + suffix);
   }
   return JoinTexts(found, "|");
+}
+
+// A profile folder of a Chromium-family browser below "User Data": "Default",
+// "Profile <n>", and the guest and system profiles. Other folders there
+// (ShaderCache, Crashpad, extensions' data) are the browser's own.
+bool IsChromiumProfile(const std::string& folder) {
+  const size_t slash = folder.rfind('\\');
+  const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  if (name == "Default" || name == "Guest Profile" || name == "System Profile") return true;
+  if (!name.starts_with("Profile ") || name.size() == 8) return false;
+  return name.find_first_not_of("0123456789", 8) == std::string::npos;
+}
+
+// Replaces `placeholder` in each "|"-separated path of `paths` by every
+// profile folder in the folder before it that `isProfile` accepts, one path
+// per profile; a path whose folder holds no profile drops out.
+std::string ExpandEachProfile(Platform& platform, const std::string& paths,
+                              const std::string& placeholder,
+                              bool (*isProfile)(const std::string&), const StopCheck& stop) {
+  std::vector<std::string> expanded;
+  for (const std::string& path : text::Split(paths, "|")) {
+    const int at = text::Find(path, placeholder);
+    if (at == -1) {
+      expanded.push_back(path);
+      continue;
+    }
+    const std::string rest = text::Mid(path, at + static_cast<int>(placeholder.size()));
+    std::vector<std::string> profiles;
+    ListSubfolders(platform, text::Left(path, at - 1), profiles, stop);
+    for (const std::string& profile : profiles) {
+      if (isProfile == nullptr || isProfile(profile)) {
+        expanded.push_back(WithTrailingBackslash(profile) + rest);
+      }
+    }
+  }
+  return JoinTexts(expanded, "|");
 }
 
 }  // namespace
@@ -72,6 +101,12 @@ std::string ExpandPath(const SystemInfo& info, Platform& platform, const std::st
   if (Contains(pathTemplate, "<FIREFOX^2>")) {
     result = text::Replace(result, "<FIREFOX^2>", FirefoxProfiles(info));
     result = ExpandFirefox(platform, result, "\\thumbnails\\", profileFolders, foundFolders, stop);
+  }
+  if (Contains(pathTemplate, "<PROFILE>")) {
+    result = ExpandEachProfile(platform, result, "<PROFILE>", nullptr, stop);
+  }
+  if (Contains(pathTemplate, "<CHROMEPROFILE>")) {
+    result = ExpandEachProfile(platform, result, "<CHROMEPROFILE>", IsChromiumProfile, stop);
   }
   return text::Replace(result, "\\\\", "\\");
 }

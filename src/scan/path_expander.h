@@ -1,6 +1,8 @@
 // Expansion of the path templates of the rules: placeholders for the user's
 // profile, the Windows and system folders, and the folder sets found on disk
-// (per-user recycle-bin folders, Firefox profiles), joined by "|".
+// (per-user recycle-bin folders, Firefox profiles, and with "<PROFILE>" and
+// "<CHROMEPROFILE>" every profile folder of the folder before them, one path
+// per profile), joined by "|".
 #pragma once
 
 #include <string>

@@ -75,9 +75,14 @@ TEST(ShippedRules, LoadAndReadBackRuleForRule) {
     EXPECT_EQ(read[i].Name, expected[i].Name) << i;
     EXPECT_EQ(read[i].Path, expected[i].Path) << i;
     EXPECT_EQ(read[i].Rule, expected[i].Rule) << i;
-    // Routine junk is ticked at first; only the recycle bin, which holds what
-    // the user deleted, waits for the user's own tick.
-    EXPECT_EQ(read[i].Defaylt, read[i].Path == "<RECYCLEBIN>" ? 0 : 1) << read[i].Name;
+    // Routine junk is ticked at first; the recycle bin, which holds what the
+    // user deleted, and web apps' offline data wait for the user's own tick.
+    const bool userData = read[i].Path == "<RECYCLEBIN>" ||
+                          read[i].Path.ends_with("\\Service Worker\\CacheStorage\\");
+    EXPECT_EQ(read[i].Defaylt, userData ? 0 : 1) << read[i].Name;
+    // Firefox keeps history, cookies and passwords on the Roaming side of a
+    // profile; its caches are all on the Local side.
+    EXPECT_EQ(read[i].Path.find("Roaming\\Mozilla"), std::string::npos) << read[i].Name;
     EXPECT_EQ(read[i].Defaylt, expected[i].Defaylt) << i;
   }
   EXPECT_EQ(expected[0].Path, "<WIN>\\Temp\\");

@@ -55,24 +55,20 @@ TEST(PathExpanderTest, RecycleBinGivesEveryPerUserFolder) {
             "C:\\$RECYCLE.BIN\\S-1-5-21-1001|C:\\$RECYCLE.BIN\\S-1-5-21-1002");
 }
 
-TEST(PathExpanderTest, FirefoxTakesOnlyDefaultProfiles) {
+TEST(PathExpanderTest, FirefoxTakesEveryProfileWhateverItsName) {
   TempPrefix prefix;
   prefix.Folder(kProfiles + "a1b2.default");
-  prefix.Folder(kProfiles + "c3d4.default-release");
+  prefix.Folder(kProfiles + "c3d4.default-esr");
   prefix.Folder(kProfiles + ".e5.default");
-  prefix.Folder(kProfiles + "f6.Default");
+  prefix.Folder(kProfiles + "work");
   prefix.File(kProfiles + "g7.default");
-  prefix.Folder(kProfiles + "h8.default");
-  prefix.Folder(kProfiles + "i9.default-release-1");
-  prefix.File(kProfiles + "j0.default-release");
   auto platform = prefix.MakePlatform();
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^1>"),
             kProfiles + "a1b2.default\\cache2\\entries\\|" + kProfiles +
-                "c3d4.default-release\\cache2\\entries\\|" + kProfiles +
-                "h8.default\\cache2\\entries\\");
+                "c3d4.default-esr\\cache2\\entries\\|" + kProfiles + "work\\cache2\\entries\\");
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^2>"),
             kProfiles + "a1b2.default\\thumbnails\\|" + kProfiles +
-                "c3d4.default-release\\thumbnails\\|" + kProfiles + "h8.default\\thumbnails\\");
+                "c3d4.default-esr\\thumbnails\\|" + kProfiles + "work\\thumbnails\\");
 }
 
 TEST(PathExpanderTest, FirefoxWithoutProfilesGivesTheEmptyText) {
@@ -80,8 +76,43 @@ TEST(PathExpanderTest, FirefoxWithoutProfilesGivesTheEmptyText) {
   auto platform = prefix.MakePlatform();
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^1>"), "");
   EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^2>"), "");
-  prefix.Folder(kProfiles + "x.dev-edition-default");
-  EXPECT_EQ(ExpandPath(kAlice, *platform, "<FIREFOX^1>"), "");
+}
+
+TEST(PathExpanderTest, ProfilePlaceholdersGiveOnePathPerProfile) {
+  TempPrefix prefix;
+  const std::string userData = "C:\\Users\\alice\\AppData\\Local\\Google\\Chrome\\User Data\\";
+  for (const char* folder : {"Default", "Profile 1", "Profile 12", "Guest Profile", "System Profile",
+                             "Profile", "Profile x", "ShaderCache", "Crashpad", ".hidden"}) {
+    prefix.Folder(userData + folder);
+  }
+  prefix.File(userData + "Profile 3");
+  prefix.Folder(kProfiles + "k3.default-esr");
+  prefix.Folder(kProfiles + "my profile");
+  prefix.Folder("C:\\a\\one");
+  prefix.Folder("C:\\b\\two");
+  auto platform = prefix.MakePlatform();
+  const std::string chrome = "<USER>\\AppData\\Local\\Google\\Chrome\\User Data\\";
+  const struct {
+    std::string pathTemplate;
+    std::string expanded;
+  } cases[] = {
+      // Only the browser's profile folders, never its own folders beside them.
+      {chrome + "<CHROMEPROFILE>\\Cache\\",
+       userData + "Default\\Cache\\|" + userData + "Guest Profile\\Cache\\|" + userData +
+           "Profile 1\\Cache\\|" + userData + "Profile 12\\Cache\\|" + userData +
+           "System Profile\\Cache\\"},
+      // Every subfolder, whatever its name; a trailing placeholder gives the folders.
+      {"<USER>\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\<PROFILE>\\startupCache\\",
+       kProfiles + "k3.default-esr\\startupCache\\|" + kProfiles + "my profile\\startupCache\\"},
+      {"C:\\a\\<PROFILE>", "C:\\a\\one\\"},
+      // Each path of a list expands on its own; one without profiles drops out.
+      {"C:\\a\\<PROFILE>\\x\\|C:\\missing\\<PROFILE>\\x\\|C:\\b\\<PROFILE>\\x\\",
+       "C:\\a\\one\\x\\|C:\\b\\two\\x\\"},
+      {"C:\\missing\\<CHROMEPROFILE>\\Cache\\", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpandPath(kAlice, *platform, c.pathTemplate), c.expanded) << c.pathTemplate;
+  }
 }
 
 TEST(PathExpanderTest, ListSubfoldersAppendsFoldersWithoutDotNames) {

@@ -63,9 +63,16 @@ TEST_F(ShippedRulesTest, EveryRuleFindsItsJunkAndNothingElse) {
     EXPECT_FALSE(Key(item).starts_with(Key(kTemp + "docs") + "\\"));
   }
   for (const std::string& junk : kProfile.junk) {
-    bool found = std::any_of(state.FoundItems.begin(), state.FoundItems.end(),
-                             [&](const std::string& item) { return Reaches(item, junk); });
-    EXPECT_TRUE(found) << junk;
+    EXPECT_EQ(std::count_if(state.FoundItems.begin(), state.FoundItems.end(),
+                            [&](const std::string& item) { return Reaches(item, junk); }),
+              1)
+        << junk;
+  }
+  // Each row's path leads to its items, so a row tells which profile it cleans.
+  for (const ResultRow& row : state.ResultRows) {
+    for (size_t i = row.FirstItem; i < row.FirstItem + row.ItemCount; ++i) {
+      EXPECT_TRUE(Reaches(row.Path, state.FoundItems[i])) << row.Path << " " << state.FoundItems[i];
+    }
   }
   // Each junk file counted once: no two rules take the same junk.
   EXPECT_EQ(state.ScanTotalBytes,

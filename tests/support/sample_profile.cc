@@ -23,27 +23,68 @@ class Builder {
   SampleProfile profile;
 };
 
+// The caches a Chromium-style profile folder holds, and beside them what the
+// browser keeps of its user. `newLayout` keeps the entries in Cache\Cache_Data,
+// as Chromium does today; the older layout keeps them in Cache.
+void ChromiumProfile(Builder& b, const std::string& profile, bool newLayout) {
+  b.Junk(profile + "Cache\\", newLayout ? "Cache_Data\\f_000001" : "data_1");
+  b.Junk(profile + "Code Cache\\", "js\\index");
+  b.Junk(profile + "GPUCache\\", "data_0");
+  b.Junk(profile + "DawnGraphiteCache\\", "data_0");
+  b.Junk(profile + "DawnWebGPUCache\\", "data_0");
+  b.Junk(profile + "Service Worker\\CacheStorage\\", "3f2a9c\\index");
+  b.Kept(profile, {"Bookmarks", "Cookies", "Network\\Cookies", "Login Data", "History",
+                   "Preferences", "Web Data", "Service Worker\\Database\\000003.log",
+                   "Service Worker\\ScriptCache\\index", "Local Storage\\leveldb\\000005.ldb",
+                   "IndexedDB\\https_mail.example.com_0.indexeddb.leveldb\\000003.log",
+                   "Extensions\\abcdefgh\\1.0\\manifest.json"});
+}
+
+// The shader caches Chromium keeps once for all profiles, at the top of its
+// user data folder.
+void ChromiumShaderCaches(Builder& b, const std::string& userData) {
+  b.Junk(userData + "ShaderCache\\", "data_2");
+  b.Junk(userData + "GrShaderCache\\", "data_3");
+  b.Junk(userData + "GraphiteDawnCache\\", "data_4");
+  b.Junk(userData + "GPUPersistentCache\\", "data_5");
+}
+
 // A Chromium-style user data folder: every cache a rule takes, in each of the
-// profiles, and beside them what the browser keeps of its user.
+// profiles and at the top, and what the browser keeps beside them.
 void Chromium(Builder& b, const std::string& userData, std::initializer_list<const char*> profiles) {
   bool first = true;
   for (const char* name : profiles) {
-    const std::string profile = userData + name + "\\";
-    // Chromium's newer layout keeps the entries in Cache\Cache_Data, the older one in Cache.
-    b.Junk(profile + "Cache\\", first ? "Cache_Data\\f_000001" : "data_1");
-    b.Junk(profile + "Code Cache\\", "js\\index");
-    b.Junk(profile + "GPUCache\\", "data_0");
-    b.Junk(profile + "Service Worker\\CacheStorage\\", "3f2a9c\\index");
-    b.Kept(profile, {"Bookmarks", "Cookies", "Network\\Cookies", "Login Data", "History",
-                     "Preferences", "Web Data", "Service Worker\\Database\\000003.log",
-                     "Service Worker\\ScriptCache\\index", "Local Storage\\leveldb\\000005.ldb",
-                     "IndexedDB\\https_mail.example.com_0.indexeddb.leveldb\\000003.log",
-                     "Extensions\\abcdefgh\\1.0\\manifest.json"});
+    ChromiumProfile(b, userData + name + "\\", first);
     first = false;
   }
-  b.Junk(userData + "ShaderCache\\", "data_2");
-  b.Junk(userData + "GrShaderCache\\", "data_3");
-  b.Kept(userData, {"Local State", "First Run"});
+  ChromiumShaderCaches(b, userData);
+  b.Kept(userData, {"Local State", "First Run", "Crashpad\\settings.dat"});
+}
+
+// Opera's profile is its user data folder: the shader caches are inside it.
+// Its Local half holds the web cache, its Roaming half everything else.
+void Opera(Builder& b, const std::string& local, const std::string& roaming) {
+  for (const char* name : {"Opera Stable\\", "Opera GX Stable\\"}) {
+    b.Junk(local + "Opera Software\\" + name + "Cache\\", "Cache_Data\\data_0");
+    ChromiumProfile(b, roaming + "Opera Software\\" + name, false);
+    ChromiumShaderCaches(b, roaming + "Opera Software\\" + name);
+    b.Kept(roaming + "Opera Software\\" + name, {"Local State"});
+  }
+}
+
+// A Firefox profile as Windows splits it: the caches on the Local side, the
+// user's data (history, passwords, cookies) on the Roaming side.
+void Firefox(Builder& b, const std::string& local, const std::string& roaming,
+             const std::string& name) {
+  const std::string cache = local + "Mozilla\\Firefox\\Profiles\\" + name + "\\";
+  b.Junk(cache + "cache2\\entries\\", "0A1B2C");
+  b.Junk(cache + "cache2\\", "trash1234\\5D6E7F");
+  b.Junk(cache + "startupCache\\", "scriptCache.bin");
+  b.Junk(cache + "thumbnails\\", "page.png");
+  b.Kept(cache, {"cache2\\index", "cache2\\doomed\\1", "safebrowsing\\google4\\goog-phish.vlpset"});
+  b.Kept(roaming + "Mozilla\\Firefox\\Profiles\\" + name + "\\",
+         {"places.sqlite", "cookies.sqlite", "key4.db", "logins.json", "prefs.js",
+          "startupCache\\note.txt", "cache2\\entries\\kept"});
 }
 
 // An Electron program's folder: its caches, and beside them its own data.
@@ -107,13 +148,9 @@ SampleProfile Make() {
   b.Junk("C:\\$RECYCLE.BIN\\", "S-1-5-21-1001\\$RA1B2C3.docx");
 
   // Browser junk.
-  const std::string firefox = local + "Mozilla\\Firefox\\Profiles\\abc.default\\";
-  b.Junk(firefox + "cache2\\entries\\", "0A1B2C");
-  b.Junk(firefox + "thumbnails\\", "page.png");
-  b.Kept(firefox, {"startupCache\\scriptCache.bin"});
-  b.Kept(roaming + "Mozilla\\Firefox\\", {"profiles.ini", "Profiles\\abc.default\\places.sqlite",
-                                         "Profiles\\abc.default\\logins.json",
-                                         "Profiles\\abc.default\\prefs.js"});
+  Firefox(b, local, roaming, "abc.default");
+  Firefox(b, local, roaming, "k3x9q7.default-esr");
+  b.Kept(roaming + "Mozilla\\Firefox\\", {"profiles.ini", "installs.ini"});
   b.Junk(local + "Microsoft\\Windows\\INetCache\\", "IE\\ABC\\page.htm");
   Chromium(b, local + "Google\\Chrome\\User Data\\", {"Default", "Profile 1", "Guest Profile"});
   Chromium(b, local + "Microsoft\\Edge\\User Data\\", {"Default", "Profile 2"});
@@ -121,9 +158,7 @@ SampleProfile Make() {
   Chromium(b, local + "Vivaldi\\User Data\\", {"Default"});
   Chromium(b, local + "Tencent\\QQBrowser\\User Data\\", {"Default"});
   Chromium(b, roaming + "360se6\\User Data\\", {"Default"});
-  // Opera keeps its caches in Local and its profile with more caches in Roaming.
-  b.Junk(local + "Opera Software\\Opera Stable\\Cache\\", "Cache_Data\\data_0");
-  Chromium(b, roaming + "Opera Software\\", {"Opera Stable", "Opera GX Stable"});
+  Opera(b, local, roaming);
 
   // Other junk: dumps, system caches, shader caches.
   b.Junk(local + "CrashDumps\\", "app.exe.1234.dmp");
