@@ -71,6 +71,8 @@ struct AppState {
   // Host paths whose items are never registered: a path kept is passed over
   // with everything below it, and so is a folder holding a kept path.
   std::vector<std::string> KeepList;
+  // Rule names whose rows start unticked, whatever the rule's Defaylt says.
+  std::vector<std::string> UntickedRules;
 };
 
 }  // namespace qm

@@ -177,8 +177,11 @@ bool IsSameOrInside(const std::string& path, const std::string& folder) {
 void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   const std::string path = rule.Path;
   ResultsView& view = scan.view;
+  const std::vector<std::string>& unticked = scan.state.UntickedRules;
+  const bool ticked =
+      rule.Defaylt == 1 && std::find(unticked.begin(), unticked.end(), rule.Name) == unticked.end();
   const int row = view.AppendRow(rule.Name);
-  view.SetRowTicked(row, rule.Defaylt == 1);
+  view.SetRowTicked(row, ticked);
   view.SetCell(row, kColumnSize, "正在搜索...");
   view.SetCell(row, kColumnPath, rule.Path);
   if (!scan.placeName.empty()) view.SetCell(row, kColumnPlace, scan.placeName);
@@ -189,7 +192,7 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   ResultRow result{.Type = rule.Name,
                    .Path = rule.Path,
                    .FirstItem = firstItem,
-                   .Ticked = rule.Defaylt == 1,
+                   .Ticked = ticked,
                    .RecycleBin = scan.recycleBinRule,
                    .Place = scan.place,
                    .HostPath = hostPath};

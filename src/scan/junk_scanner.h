@@ -55,7 +55,8 @@ struct ScanContext {
 // a row (removed again when it found exactly 0 bytes), registers the matches,
 // adds the row's bytes to ScanTotalBytes and rewrites the status label. Items
 // the keep list holds are not registered (see AppState::KeepList); a row that
-// lost items to it stays listed, unticked, saying "已保留".
+// lost items to it stays listed, unticked, saying "已保留". A row starts
+// ticked when its rule's Defaylt is 1 and its name is not in UntickedRules.
 void EvaluateRule(ScanContext& scan, const JunkRule& rule);
 
 // Registers the folders directly in `folder` whose names match `pattern` and

@@ -129,6 +129,23 @@ TEST_F(AllPlacesTest, AKeptItemHoldsBackItselfAndTheFoldersAroundIt) {
   EXPECT_EQ(prefixes[0].Exists(kTemp + "setup\\keep.bin"), true);
 }
 
+TEST_F(AllPlacesTest, RulesTheUserUntickedStartUntickedInEveryPlace) {
+  prefixes[0].FileOfSize(kTemp + "a.tmp", 1000);
+  prefixes[1].FileOfSize(kTemp + "b.tmp", 2000);
+  prefixes[1].FileOfSize("C:\\Dumps\\b.dmp", 2000);
+  state.UntickedRules = {"用户临时文件"};
+
+  Scan();
+
+  std::vector<std::pair<std::string, bool>> ticks;
+  for (const ResultRow& row : state.ResultRows) {
+    if (row.Shown) ticks.emplace_back(row.Type, row.Ticked);
+  }
+  EXPECT_THAT(ticks, ElementsAre(std::pair<std::string, bool>{"用户临时文件", false},
+                                 std::pair<std::string, bool>{"用户临时文件", false},
+                                 std::pair<std::string, bool>{"转储", true}));
+}
+
 TEST(KeepListTest, SameOrInsideGoesByWholeNames) {
   const struct {
     const char* path;
