@@ -12,14 +12,6 @@ namespace {
 // Digits of the time Lutris appends to its game files' names.
 constexpr size_t kLutrisTimeDigits = 9;
 
-// One pair of a Valve KeyValues text (libraryfolders.vdf, appmanifest_*.acf),
-// with the depth of the block it stands in (0 outside any).
-struct KeyValue {
-  int depth;
-  std::string key;
-  std::string value;
-};
-
 // Reads a quoted token whose opening quote is at `at`; false when the text
 // ends before its closing quote.
 bool ReadQuoted(const std::string& text, size_t* at, std::string* token) {
@@ -32,44 +24,6 @@ bool ReadQuoted(const std::string& text, size_t* at, std::string* token) {
     *token += text[i];
   }
   return false;
-}
-
-// The pairs of the text in order. A text broken off or malformed midway gives
-// the pairs before the fault.
-std::vector<KeyValue> ReadKeyValues(const std::string& text) {
-  std::vector<KeyValue> pairs;
-  int depth = 0;
-  bool haveKey = false;
-  std::string key;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++i;
-    } else if (c == '/' && text.compare(i, 2, "//") == 0) {
-      i = text.find('\n', i);
-    } else if (c == '{' || c == '}') {
-      // A block needs a name before it, and no pair may be left open.
-      if (c == '{' ? !haveKey : haveKey || depth == 0) break;
-      depth += c == '{' ? 1 : -1;
-      haveKey = false;
-      ++i;
-    } else {
-      std::string token;
-      if (c == '"') {
-        if (!ReadQuoted(text, &i, &token)) break;
-      } else {
-        size_t end = text.find_first_of(" \t\r\n{}\"", i);
-        if (end == std::string::npos) end = text.size();
-        token = text.substr(i, end - i);
-        i = end;
-      }
-      if (haveKey) pairs.push_back({depth, std::move(key), std::move(token)});
-      else key = std::move(token);
-      haveKey = !haveKey;
-    }
-  }
-  return pairs;
 }
 
 bool AllDigits(const std::string& text) {
@@ -122,9 +76,52 @@ std::string MountField(const std::string& field) {
 
 }  // namespace
 
+bool ReadKeyValues(const std::string& text, std::vector<KeyValue>* pairs) {
+  std::vector<std::string> blocks;  // the names of the open blocks
+  bool haveKey = false;
+  std::string key;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (c == '/' && text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+    } else if (c == '{' || c == '}') {
+      // A block needs a name before it, and no pair may be left open.
+      if (c == '{' ? !haveKey : haveKey || blocks.empty()) return false;
+      if (c == '{') blocks.push_back(std::move(key));
+      else blocks.pop_back();
+      haveKey = false;
+      ++i;
+    } else {
+      std::string token;
+      if (c == '"') {
+        if (!ReadQuoted(text, &i, &token)) return false;
+      } else {
+        size_t end = text.find_first_of(" \t\r\n{}\"", i);
+        if (end == std::string::npos) end = text.size();
+        token = text.substr(i, end - i);
+        i = end;
+      }
+      if (haveKey) {
+        pairs->push_back({static_cast<int>(blocks.size()), std::move(key), std::move(token),
+                          blocks.empty() ? std::string() : blocks.back()});
+        key.clear();
+      } else {
+        key = std::move(token);
+      }
+      haveKey = !haveKey;
+    }
+  }
+  return !haveKey && blocks.empty();
+}
+
 std::vector<std::string> SteamLibraryPaths(const std::string& vdf) {
   std::vector<std::string> paths;
-  for (const KeyValue& pair : ReadKeyValues(vdf)) {
+  std::vector<KeyValue> pairs;
+  ReadKeyValues(vdf, &pairs);
+  for (const KeyValue& pair : pairs) {
     const bool listed = (pair.depth == 2 && names::EqualIgnoringCase(pair.key, "path")) ||
                         (pair.depth == 1 && AllDigits(pair.key));
     if (listed && pair.value.starts_with('/')) paths.push_back(pair.value);
@@ -133,7 +130,9 @@ std::vector<std::string> SteamLibraryPaths(const std::string& vdf) {
 }
 
 std::string SteamGameName(const std::string& acf) {
-  for (const KeyValue& pair : ReadKeyValues(acf)) {
+  std::vector<KeyValue> pairs;
+  ReadKeyValues(acf, &pairs);
+  for (const KeyValue& pair : pairs) {
     if (pair.depth == 1 && names::EqualIgnoringCase(pair.key, "name")) return pair.value;
   }
   return {};

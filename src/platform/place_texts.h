@@ -9,6 +9,18 @@
 
 namespace qm::place_texts {
 
+// One pair of a Valve KeyValues text, with the depth of the block it stands in
+// (0 outside any) and the name of that block.
+struct KeyValue {
+  int depth;
+  std::string key;
+  std::string value;
+  std::string block;
+};
+// The pairs of the text in order. False when the text is broken off or
+// malformed midway; `pairs` then holds those before the fault.
+bool ReadKeyValues(const std::string& text, std::vector<KeyValue>* pairs);
+
 // The library folders a libraryfolders.vdf lists: "path" in each numbered
 // block, or the numbered value itself in the older layout; absolute paths only.
 std::vector<std::string> SteamLibraryPaths(const std::string& vdf);

@@ -28,6 +28,7 @@ enum class PlaceKind {
   kCrossOver,
   kPlayOnLinux,
   kWindows,       // a mounted Windows partition, one place per profile
+  kLeftovers,     // what uninstalled games and Wine leave beside the prefixes
   kFolder,        // a folder the user named
 };
 
@@ -37,7 +38,11 @@ struct Place {
   std::string hostPath;  // the prefix folder, or the partition's mount point
   DriveMap drives;       // holds C: at least
   std::string userName;  // the profile below C:\users\ that the rules clean
+  bool uninstalled = false;  // a Steam prefix whose game is gone: listed after the others
 };
+
+// The name of the leftovers place.
+inline constexpr char kLeftoversPlaceName[] = "游戏与 Wine 残留";
 
 // What discovery reads. FromSystem() takes them from this process ($HOME,
 // $WINEPREFIX, $WINEUSERNAME, the login name, /proc/self/mounts); tests give
@@ -52,7 +57,9 @@ struct PlaceSources {
 };
 
 // Every place found, each folder once: $WINEPREFIX first, then ~/.wine, then
-// the others by kind and, within a kind, by name.
+// the others by kind and, within a kind, by name (uninstalled games' prefixes,
+// named "（已卸载）", after the rest of Steam's); the leftovers place, which
+// has no drives, when the home folder holds anything it looks at.
 std::vector<Place> DiscoverPlaces(const PlaceSources& sources);
 
 // The place at a folder the user named: a prefix, or the root of a Windows

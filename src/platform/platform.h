@@ -31,6 +31,7 @@
 namespace qm {
 
 struct Place;
+class LeftoverHost;
 
 // Attribute bits as Windows reports them.
 enum : int {
@@ -89,6 +90,9 @@ struct EmptyRules {
   bool keepDotNames = true;          // entries whose names begin with "."
   bool keepReadOnly = true;          // regular files whose owner write bit is clear
   bool keepFilesWithBytes = false;   // regular files holding at least one byte
+  // Whether names a Windows path cannot hold go too (Wine's "c:" links when a
+  // whole Linux folder goes); otherwise they stay, unseen by the rules.
+  bool anyName = false;
 };
 
 // Drive letter (upper case) to the host folder that is that drive's root.
@@ -218,6 +222,10 @@ class Platform {
   // "C:\windows" and "C:\windows\system32", as Wine reports them.
   virtual std::string WindowsDirectory() = 0;
   virtual std::string SystemDirectory() = 0;
+
+  // The host side of the leftovers place (leftovers.h) when this platform
+  // is that place's; null for every other place.
+  virtual LeftoverHost* Leftovers() { return nullptr; }
 };
 
 }  // namespace qm

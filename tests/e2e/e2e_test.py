@@ -373,7 +373,8 @@ def case_places(binary, work):
     listed = subprocess.run([binary, "--list-places"], env={"HOME": home}, capture_output=True, text=True)
     check(listed.returncode == 0, f"--list-places: exit code {listed.returncode}")
     pfx = os.path.dirname(steam_drive)
-    expected = [f"wine\tWine\t{home}/.wine\t{fixture.USER}", f"steam\tSteam：Portal 2\t{pfx}\tsteamuser"]
+    expected = [f"wine\tWine\t{home}/.wine\t{fixture.USER}", f"steam\tSteam：Portal 2\t{pfx}\tsteamuser",
+                f"leftovers\t游戏与 Wine 残留\t{home}\t"]
     check(listed.stdout.splitlines() == expected, f"--list-places printed {listed.stdout!r}")
 
     with Xvfb() as x:

@@ -31,7 +31,7 @@ TEST(PlacesTest, FindsOnePlaceOfEveryKindOnceAndNothingElse) {
       "wineprefix\tWINEPREFIX\t" + root + "/custom\talice",
       "wine\tWine\t" + home + "/.wine\talice",
       "wineprefixes\tWine：office\t" + home + "/.local/share/wineprefixes/office\tbob",
-      "steam\tSteam：440\t" + root + "/library2/steamapps/compatdata/440/pfx\tsteamuser",
+      "steam\tSteam：AppID 440\t" + root + "/library2/steamapps/compatdata/440/pfx\tsteamuser",
       "steam\tSteam：Counter-Strike 2\t" + flatpak + "/steamapps/compatdata/730/pfx\tsteamuser",
       "steam\tSteam：Cyberpunk 2077\t" + root + "/library2/steamapps/compatdata/1091500/pfx\tsteamuser",
       "steam\tSteam：Portal 2\t" + fixture.PortalPrefix() + "\tsteamuser",
@@ -46,6 +46,7 @@ TEST(PlacesTest, FindsOnePlaceOfEveryKindOnceAndNothingElse) {
       "windows\tWindows：alice\t" + root + "/mnt/win\talice",
       "windows\tWindows：bob\t" + root + "/mnt/win\tbob",
       "windows\tWindows：carol\t" + root + "/mnt/win 2\tcarol",
+      "leftovers\t游戏与 Wine 残留\t" + home + "\t",
   };
   EXPECT_EQ(Lines(places), expected);
   EXPECT_EQ(Snapshot(root), before);  // discovery never writes

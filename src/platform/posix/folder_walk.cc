@@ -117,14 +117,14 @@ class FolderPath {
 
 // Sizes of the regular files directly in the folder; its subfolders go to
 // `level.subfolders`. False when told to stop.
-bool SumListing(Level& level, const StopCheck& stop, int64_t* total) {
+bool SumListing(Level& level, const StopCheck& stop, bool anyName, int64_t* total) {
   bool stopped = false;
   const int fd = level.fd.get();
   ListFolder(fd, [&](const dirent64* entry) {
     if (Stopped(stop)) return !(stopped = true);
     unsigned char type = entry->d_type;
     if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) return true;  // links and the like
-    if (!names::IsWindowsName(entry->d_name)) return true;
+    if (!anyName && !names::IsWindowsName(entry->d_name)) return true;
     if (type != DT_DIR) {
       struct stat info;
       if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
@@ -145,7 +145,7 @@ bool RemoveListing(Level& level, const EmptyRules& rules, const RemovalProgress&
   ListFolder(fd, [&](const dirent64* entry) {
     if (Stopped(stop)) return !(removal->stopped = true);
     const char* name = entry->d_name;
-    if (!names::IsWindowsName(name) || (rules.keepDotNames && name[0] == '.')) {
+    if ((!rules.anyName && !names::IsWindowsName(name)) || (rules.keepDotNames && name[0] == '.')) {
       level.Keep(StayReason::kOther);
       return true;
     }
@@ -220,7 +220,7 @@ UniqueFd OpenSubfolder(int folder, const FolderId& parent, const char* name,
   return sub;
 }
 
-int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop) {
+int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop, bool anyName) {
   FolderPath path(roots);
   int64_t total = 0;
   if (!path.Start(std::move(folder))) return 0;
@@ -228,7 +228,7 @@ int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& sto
     Level& level = path.Top();
     if (!level.listed) {
       level.listed = true;
-      if (!SumListing(level, stop, &total)) return total;
+      if (!SumListing(level, stop, anyName, &total)) return total;
     }
     if (level.next < level.subfolders.size()) {
       StayReason ignored;

@@ -33,7 +33,9 @@ UniqueFd OpenSubfolder(int folder, const FolderId& parent, const char* name,
 // Bytes of the regular files below the folder (opened for reading). Links and
 // other special entries count 0; unreadable subfolders are passed over. Asks
 // `stop` between entries and returns what it counted when told to stop.
-int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop);
+// Entries whose names a Windows path cannot hold count only with `anyName`.
+int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop,
+                  bool anyName = false);
 
 // Removes everything below the folder (opened for reading) that `rules` do
 // not keep: files and links are unlinked, subfolders emptied and removed. The

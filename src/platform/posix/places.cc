@@ -7,10 +7,13 @@
 #include <memory>
 #include <set>
 
+#include "platform/leftovers.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/leftover_host.h"
 #include "platform/names.h"
 #include "platform/place_texts.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/wine_server.h"
 
 namespace qm {
 
@@ -22,16 +25,6 @@ constexpr const char* kSharedProfiles[] = {"Public", "Default", "Default User", 
 // File systems a Windows partition is mounted with. No other mount is looked
 // into, so a network mount that stopped answering cannot stall discovery.
 constexpr const char* kWindowsFileSystems[] = {"ntfs", "ntfs3", "fuseblk", "ntfs-3g"};
-
-// Where Steam keeps its own library, native and Flatpak, below the home folder.
-constexpr const char* kSteamRoots[] = {
-    "/.steam/steam",
-    "/.steam/root",
-    "/.local/share/Steam",
-    "/.var/app/com.valvesoftware.Steam/.local/share/Steam",
-    "/.var/app/com.valvesoftware.Steam/data/Steam",
-    "/.var/app/com.valvesoftware.Steam/.steam/steam",
-};
 
 // Folders below the home folder whose every subfolder may be a prefix.
 struct PrefixFolder {
@@ -133,18 +126,6 @@ bool IsWindowsRoot(const std::string& root, std::string* users) {
   return !usersName.empty();
 }
 
-// The game's name from its manifest in one of the libraries; the app id when
-// no manifest names it.
-std::string GameName(const std::vector<std::string>& libraries, const std::string& appId) {
-  for (const std::string& library : libraries) {
-    std::string acf;
-    if (!host::ReadSmallFile(library + "/steamapps/appmanifest_" + appId + ".acf", &acf)) continue;
-    std::string name = place_texts::SteamGameName(acf);
-    if (!name.empty()) return name;
-  }
-  return appId;
-}
-
 // Collects places, each folder once (each profile of a partition once).
 class Finder {
  public:
@@ -163,30 +144,22 @@ class Finder {
     }
   }
 
+  // Every Proton prefix in every Steam library, named by its game; those of
+  // games no longer installed are marked and listed after the others.
   void AddSteam() {
-    std::vector<std::string> libraries;
-    auto addLibrary = [&](const std::string& path) {
-      std::string library = host::ResolvedFolder(path);
-      if (!library.empty() && std::find(libraries.begin(), libraries.end(), library) == libraries.end()) {
-        libraries.push_back(std::move(library));
-      }
-    };
-    for (const char* root : kSteamRoots) {
-      const std::string steam = host::ResolvedFolder(sources_.home + root);
-      if (steam.empty()) continue;
-      addLibrary(steam);
-      std::string vdf;
-      if (host::ReadSmallFile(steam + "/steamapps/libraryfolders.vdf", &vdf)) {
-        for (const std::string& path : place_texts::SteamLibraryPaths(vdf)) addLibrary(path);
-      }
-    }
-    for (const std::string& library : libraries) {
+    const SteamCatalog catalog = SurveySteam(sources_.home);
+    for (const std::string& library : catalog.libraries) {
       const std::string compatData = host::ResolvedFolder(library + "/steamapps/compatdata");
       if (compatData.empty()) continue;
       for (const std::string& appId : host::EntryNames(compatData, S_IFDIR)) {
         const std::string prefix = compatData + "/" + appId + "/pfx";
         if (!IsRealFolder(prefix) || seen_.contains(prefix)) continue;
-        AddResolvedPrefix(PlaceKind::kSteam, Titled("Steam", GameName(libraries, appId)), prefix);
+        uint32_t id = 0;
+        std::string name = SteamAppId(appId, &id) ? SteamGameTitle(catalog, id) : appId;
+        const auto running = [&] { return WineServerRunning(prefix); };
+        const bool uninstalled = JudgeSteamFolder(appId, catalog, running) == SteamFolderVerdict::kLeftover;
+        if (uninstalled) name += "（已卸载）";
+        AddResolvedPrefix(PlaceKind::kSteam, Titled("Steam", name), prefix, uninstalled);
       }
     }
   }
@@ -221,9 +194,14 @@ class Finder {
     }
   }
 
+  void AddLeftovers(const std::string& home) {
+    Keep({PlaceKind::kLeftovers, kLeftoversPlaceName, home, {}, ""});
+  }
+
   std::vector<Place> Sorted() {
     std::stable_sort(places_.begin(), places_.end(), [](const Place& a, const Place& b) {
       if (a.kind != b.kind) return a.kind < b.kind;
+      if (a.uninstalled != b.uninstalled) return b.uninstalled;
       if (a.name != b.name) return names::LessIgnoringCase(a.name, b.name);
       return a.hostPath < b.hostPath;
     });
@@ -232,9 +210,12 @@ class Finder {
 
  private:
   // `root` is resolved: none of its components is a link.
-  void AddResolvedPrefix(PlaceKind kind, const std::string& name, const std::string& root) {
+  void AddResolvedPrefix(PlaceKind kind, const std::string& name, const std::string& root,
+                         bool uninstalled = false) {
     Place place;
-    if (!seen_.contains(root) && PrefixPlace(kind, name, root, sources_, &place)) Keep(std::move(place));
+    if (seen_.contains(root) || !PrefixPlace(kind, name, root, sources_, &place)) return;
+    place.uninstalled = uninstalled;
+    Keep(std::move(place));
   }
 
   void Keep(Place place) {
@@ -275,6 +256,7 @@ std::vector<Place> DiscoverPlaces(const PlaceSources& sources) {
     }
   }
   finder.AddWindowsPartitions();
+  if (HasLeftoverSources(sources.home)) finder.AddLeftovers(sources.home);
   return finder.Sorted();
 }
 
@@ -299,6 +281,7 @@ std::string PlaceKindWord(PlaceKind kind) {
     case PlaceKind::kCrossOver: return "crossover";
     case PlaceKind::kPlayOnLinux: return "playonlinux";
     case PlaceKind::kWindows: return "windows";
+    case PlaceKind::kLeftovers: return "leftovers";
     case PlaceKind::kFolder: return "folder";
   }
   return {};
@@ -314,6 +297,7 @@ std::string HomeShortPath(const std::string& path, const std::string& home) {
 }
 
 std::unique_ptr<Platform> Platform::FromPlace(const Place& place) {
+  if (place.kind == PlaceKind::kLeftovers) return LeftoverPlatformAt(place.hostPath);
   return std::make_unique<PosixPlatform>(place.drives, place.userName);
 }
 
