@@ -64,4 +64,12 @@ std::string FromFloat(float value);
 // Thirteen significant digits, the same way ("%.13g").
 std::string FromDouble(double value);
 
+#ifdef _WIN32
+// UTF-8 to UTF-16 for the system's W calls, and back. Narrow() gives false for
+// text that is not valid UTF-16 (a lone surrogate), so that such a name stays
+// invisible.
+std::wstring Widen(const std::string& text);
+bool Narrow(const wchar_t* text, size_t length, std::string* out);
+#endif
+
 }  // namespace qm::text

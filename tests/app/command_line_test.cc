@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/display.h"
+#include "app/qt/display.h"
 #include "environment_override.h"
 
 namespace qm {

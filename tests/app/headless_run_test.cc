@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/results_window.h"
+#include "app/qt/results_window.h"
 #include "app_fixture.h"
 
 namespace qm::testing {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/search_start.h"
-#include "platform/win32/handles.h"
+#include "platform/text.h"
 
 namespace qm::win32 {
 
@@ -95,7 +95,7 @@ void MainWindow::DisableCategoriesWithoutRules() {
     }
     SetTicked(boxes_[k], false);
     EnableWindow(boxes_[k], FALSE);
-    AddTip(tips_, window_, boxes_[k], Widen(kNoRulesTip));
+    AddTip(tips_, window_, boxes_[k], text::Widen(kNoRulesTip));
   }
 }
 

@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "app/clean_question.h"
+#include "app/worker.h"
 #include "clean/clean_pass.h"
-#include "platform/win32/handles.h"
+#include "platform/text.h"
 #include "scan/scan_pass.h"
 
 namespace qm::win32 {
@@ -64,7 +65,7 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
                       {16, 40, 584, 248}, kListId);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   for (int column = 0; column < 3; ++column) {
-    std::wstring title = Widen(kColumns[column].title);
+    std::wstring title = text::Widen(kColumns[column].title);
     LVCOLUMNW header{};
     header.mask = LVCF_TEXT | LVCF_WIDTH;
     header.pszText = title.data();
@@ -78,14 +79,14 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
   EnableWindow(clean_, FALSE);
 
   SetProgress(0, 0);
-  StartWorker([this] {
+  StartWorker(state_.WorkerThread, [this] {
     ScanPass(state_, platform_, updates_, rulesBlob_);
     updates_.SetProgress(0, -1);
   });
 }
 
 ResultsWindow::~ResultsWindow() {
-  StopWorker();
+  StopWorker(state_.WorkerThread, updates_);
   if (window_) DestroyWindow(window_);
 }
 
@@ -120,7 +121,7 @@ bool ResultsWindow::TranslateKey(const MSG& message) {
 }
 
 int ResultsWindow::AppendRow(const std::string& type) {
-  std::wstring text = Widen(type);
+  std::wstring text = text::Widen(type);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = ListView_GetItemCount(list_);
@@ -132,7 +133,7 @@ int ResultsWindow::AppendRow(const std::string& type) {
 
 void ResultsWindow::SetCell(int row, int column, const std::string& text) {
   if (row < 0 || row >= ListView_GetItemCount(list_) || column < kColumnType || column > kColumnPath) return;
-  std::wstring value = Widen(text);
+  std::wstring value = text::Widen(text);
   ListView_SetItemText(list_, row, column, value.data());
   if (column == kColumnType) rows_[row].name = text;
 }
@@ -170,7 +171,7 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   if (row < 0 || row >= ListView_GetItemCount(list_)) return;
   Row& shown = rows_[row];
   shown.kept = !reason.empty();
-  std::wstring text = Widen(shown.kept ? "【" + reason + "】" + shown.name : shown.name);
+  std::wstring text = text::Widen(shown.kept ? "【" + reason + "】" + shown.name : shown.name);
   ListView_SetItemText(list_, row, kColumnType, text.data());
 }
 
@@ -199,7 +200,7 @@ bool ResultsWindow::StopRequested() { return updates_.StopRequested(); }
 void ResultsWindow::AskToClean() {
   // The button is enabled only once a pass has ended, so no worker writes the
   // state from here on.
-  JoinWorker();
+  JoinWorker(state_.WorkerThread);
   CopyTicks(ListTicks(), state_);
   if (NothingTicked(state_)) {
     ShowNoticeBox(window_, kNothingTickedText, kNothingTickedTitle);
@@ -212,10 +213,10 @@ void ResultsWindow::AskToClean() {
 // with OK and Cancel where there is none.
 bool ResultsWindow::Ask(const std::string& question) {
   if (answerQuestion) return answerQuestion(question);
-  const std::wstring title = Widen(kCleanQuestionTitle);
-  const std::wstring text = Widen(question);
-  const std::wstring confirm = Widen(kConfirmCleanText);
-  const std::wstring cancel = Widen(kCancelCleanText);
+  const std::wstring title = text::Widen(kCleanQuestionTitle);
+  const std::wstring text = text::Widen(question);
+  const std::wstring confirm = text::Widen(kConfirmCleanText);
+  const std::wstring cancel = text::Widen(kCancelCleanText);
   const TASKDIALOG_BUTTON buttons[] = {{kCleanButtonId, confirm.c_str()}, {IDCANCEL, cancel.c_str()}};
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
@@ -240,7 +241,7 @@ void ResultsWindow::StartCleanPass() {
   EnableWindow(clean_, FALSE);
   // The clean has taken the ticks: a tick changed now would change nothing.
   ticksEditable_ = false;
-  StartWorker([this] { CleanPass(state_, platform_, updates_); });
+  StartWorker(state_.WorkerThread, [this] { CleanPass(state_, platform_, updates_); });
 }
 
 std::vector<bool> ResultsWindow::ListTicks() const {
@@ -249,23 +250,8 @@ std::vector<bool> ResultsWindow::ListTicks() const {
   return ticks;
 }
 
-void ResultsWindow::StartWorker(std::function<void()> pass) {
-  JoinWorker();
-  state_.WorkerThread = std::thread(std::move(pass));
-}
-
-void ResultsWindow::JoinWorker() {
-  if (state_.WorkerThread.joinable()) state_.WorkerThread.join();
-}
-
-void ResultsWindow::StopWorker() {
-  updates_.RequestStop();
-  // The worker returns at its next check; it never waits on this thread.
-  JoinWorker();
-}
-
 void ResultsWindow::Close() {
-  StopWorker();
+  StopWorker(state_.WorkerThread, updates_);
   if (window_) DestroyWindow(window_);
 }
 

@@ -76,11 +76,6 @@ class ResultsWindow final : public WindowHost, public ResultsView {
   bool Ask(const std::string& question);
   void StartCleanPass();
   std::vector<bool> ListTicks() const;
-  // Runs `pass` on a new worker thread held in AppState::WorkerThread, after
-  // the previous worker (which has finished its pass) has returned.
-  void StartWorker(std::function<void()> pass);
-  void JoinWorker();
-  void StopWorker();
   void Close();
   void CopySelectedPath();
   // The list's notifications: tick changes refused while a clean runs, kept

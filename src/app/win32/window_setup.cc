@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/win32/handles.h"
+#include "platform/text.h"
 
 namespace qm::win32 {
 
@@ -64,7 +64,7 @@ LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 void OpenBox(HWND parent, const std::string& text, const std::string& title, UINT icon) {
-  MessageBoxW(parent, Widen(text).c_str(), Widen(title).c_str(), MB_OK | icon);
+  MessageBoxW(parent, text::Widen(text).c_str(), text::Widen(title).c_str(), MB_OK | icon);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ HWND MakeTopWindow(const wchar_t* className, WindowHost& host, int x, int y, int
 
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, Box box,
                  int id) {
-  HWND control = CreateWindowExW(0, className, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+  HWND control = CreateWindowExW(0, className, text::Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style,
                                  Scaled(box.x), Scaled(box.y), Scaled(box.width), Scaled(box.height),
                                  parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  GetModuleHandleW(nullptr), nullptr);
@@ -118,11 +118,11 @@ std::string WindowText(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
   std::string out;
-  Narrow(text.data(), static_cast<size_t>(length), &out);
+  text::Narrow(text.data(), static_cast<size_t>(length), &out);
   return out;
 }
 
-void SetWindowText(HWND window, const std::string& text) { SetWindowTextW(window, Widen(text).c_str()); }
+void SetWindowText(HWND window, const std::string& text) { SetWindowTextW(window, text::Widen(text).c_str()); }
 
 void ShowErrorBox(HWND parent, const std::string& text, const std::string& title) {
   OpenBox(parent, text, title, MB_ICONERROR);

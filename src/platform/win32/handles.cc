@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include "platform/names.h"
+#include "platform/text.h"
 
 namespace qm::win32 {
 
@@ -40,33 +41,9 @@ NTSTATUS CreateAt(HANDLE folder, const std::wstring& name, ACCESS_MASK rights, U
 
 }  // namespace
 
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), length);
-  }
-  return wide;
-}
-
-bool Narrow(const wchar_t* text, size_t length, std::string* out) {
-  out->clear();
-  if (length == 0) return true;
-  int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(length), nullptr, 0,
-                                 nullptr, nullptr);
-  if (size <= 0) return false;
-  out->resize(static_cast<size_t>(size));
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(length), out->data(), size,
-                      nullptr, nullptr);
-  return true;
-}
-
 UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access) {
   ULONG options = access == Access::kList ? FILE_DIRECTORY_FILE : 0;
-  const std::wstring wide = Widen(name);
+  const std::wstring wide = text::Widen(name);
   // The name as it is first: where a file system tells letter case apart, it
   // wins over another entry that differs only in case.
   HANDLE handle = nullptr;
@@ -79,7 +56,7 @@ UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access) {
 }
 
 UniqueHandle OpenRootFolder(const std::string& path) {
-  HANDLE handle = CreateFileW(Widen(path).c_str(), RightsFor(Access::kList), kShareAll, nullptr,
+  HANDLE handle = CreateFileW(text::Widen(path).c_str(), RightsFor(Access::kList), kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   EntryInfo info;
   UniqueHandle root(handle);
@@ -89,7 +66,7 @@ UniqueHandle OpenRootFolder(const std::string& path) {
 
 bool CreateFolderAt(HANDLE folder, const std::string& name) {
   HANDLE handle = nullptr;
-  if (CreateAt(folder, Widen(name), RightsFor(Access::kInspect), FILE_CREATE, FILE_DIRECTORY_FILE, true, &handle) < 0) {
+  if (CreateAt(folder, text::Widen(name), RightsFor(Access::kInspect), FILE_CREATE, FILE_DIRECTORY_FILE, true, &handle) < 0) {
     return false;
   }
   CloseHandle(handle);
@@ -129,7 +106,7 @@ bool ListFolder(HANDLE folder, std::vector<ListedEntry>* entries) {
     for (;;) {
       auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
       ListedEntry entry;
-      if (Narrow(record->FileName, record->FileNameLength / sizeof(wchar_t), &entry.name) &&
+      if (text::Narrow(record->FileName, record->FileNameLength / sizeof(wchar_t), &entry.name) &&
           entry.name != "." && entry.name != ".." && names::IsWindowsName(entry.name)) {
         entry.attributes = record->FileAttributes;
         entry.size = IsRealFolder(entry.attributes) || IsReparsePoint(entry.attributes)

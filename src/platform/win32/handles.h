@@ -47,11 +47,6 @@ class UniqueHandle {
   HANDLE handle_ = nullptr;
 };
 
-// UTF-8 to UTF-16 and back. Narrow() gives false for text that is not valid
-// UTF-16 (a lone surrogate), so that such a name stays invisible.
-std::wstring Widen(const std::string& text);
-bool Narrow(const wchar_t* text, size_t length, std::string* out);
-
 // What to open an entry for.
 enum class Access {
   kInspect,    // attributes only

@@ -10,6 +10,7 @@
 
 #include "platform/names.h"
 #include "platform/search_order.h"
+#include "platform/text.h"
 
 namespace qm::win32 {
 
@@ -30,7 +31,7 @@ std::string SystemFolder(UINT (*WINAPI query)(LPWSTR, UINT)) {
   wchar_t buffer[MAX_PATH + 1];
   UINT length = query(buffer, MAX_PATH + 1);
   std::string folder;
-  if (length == 0 || length > MAX_PATH || !Narrow(buffer, length, &folder)) return {};
+  if (length == 0 || length > MAX_PATH || !text::Narrow(buffer, length, &folder)) return {};
   return folder;
 }
 
@@ -263,7 +264,7 @@ std::string Win32Platform::UserName() {
   wchar_t buffer[257];
   DWORD length = 257;
   std::string name;
-  if (!GetUserNameW(buffer, &length) || length == 0 || !Narrow(buffer, length - 1, &name)) return {};
+  if (!GetUserNameW(buffer, &length) || length == 0 || !text::Narrow(buffer, length - 1, &name)) return {};
   return names::IsProfileName(name) ? name : std::string();
 }
 
@@ -273,7 +274,7 @@ std::string Win32Platform::ProfileFolder() {
   wchar_t* folder = nullptr;
   std::string path;
   const bool known = SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder)) &&
-                     Narrow(folder, wcslen(folder), &path);
+                     text::Narrow(folder, wcslen(folder), &path);
   CoTaskMemFree(folder);
   WindowsPath parsed;
   if (known && path.size() > 3 && ParseWindowsPath(path, &parsed) && !parsed.parts.empty()) return path;

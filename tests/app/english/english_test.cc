@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "app/headless_run.h"
-#include "app/results_window.h"
+#include "app/qt/results_window.h"
 #include "app/translation.h"
 #include "app_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/worker_view.h"
+#include "app/qt/worker_view.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "app/start_up.h"
+#include "app/qt/start_up.h"
 
 #include <QApplication>
 #include <memory>
 
-#include "app/main_window.h"
-#include "app/results_window.h"
+#include "app/qt/main_window.h"
+#include "app/qt/results_window.h"
 #include "rules/rules_decoder.h"
 #include "scan/app_state.h"
 

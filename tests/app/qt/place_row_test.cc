@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 #include "app_fixture.h"
 #include "support/fixture_home.h"
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +12,9 @@
 #include <QSignalBlocker>
 #include <utility>
 
+#include "app/qt/window_setup.h"
 #include "app/search_start.h"
 #include "app/translation.h"
-#include "app/window_setup.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "app/window_setup.h"
+#include "app/qt/window_setup.h"
 
 #include <QFont>
 #include <QMessageBox>

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/results_window.h"
-#include "app/start_up.h"
+#include "app/qt/main_window.h"
+#include "app/qt/results_window.h"
+#include "app/qt/start_up.h"
 #include "app_fixture.h"
 
 namespace qm::testing {

@@ -17,7 +17,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/results_window.h"
 #include "app/win32/window_setup.h"
-#include "platform/win32/handles.h"
+#include "platform/text.h"
 #include "rules/rules_decoder.h"
 #include "support/temp_prefix.h"
 
@@ -60,7 +60,7 @@ std::string CellText(HWND list, int row, int column) {
   wchar_t text[1024] = {};
   ListView_GetItemText(list, row, column, text, 1024);
   std::string out;
-  win32::Narrow(text, wcslen(text), &out);
+  text::Narrow(text, wcslen(text), &out);
   return out;
 }
 
@@ -162,7 +162,7 @@ TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
   std::string clipboard;
   if (copied) {
     const auto* text = static_cast<const wchar_t*>(GlobalLock(copied));
-    win32::Narrow(text, wcslen(text), &clipboard);
+    text::Narrow(text, wcslen(text), &clipboard);
     GlobalUnlock(copied);
   }
   CloseClipboard();

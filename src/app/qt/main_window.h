@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/place_choice.h"
-#include "app/results_window.h"
+#include "app/qt/results_window.h"
 #include "platform/platform.h"
 #include "scan/app_state.h"
 

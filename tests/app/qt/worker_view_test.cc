@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "app/worker_view.h"
+#include "app/qt/worker_view.h"
 #include "app_fixture.h"
 #include "support/recording_view.h"
 

@@ -9,9 +9,9 @@
 #include <array>
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "rules/rules_decoder.h"
+#include "app/qt/main_window.h"
 #include "app_fixture.h"
+#include "rules/rules_decoder.h"
 
 namespace qm::testing {
 namespace {

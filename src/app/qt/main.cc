@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "app/command_line.h"
-#include "app/display.h"
 #include "app/headless_run.h"
 #include "app/place_choice.h"
-#include "app/start_up.h"
+#include "app/qt/display.h"
+#include "app/qt/start_up.h"
 #include "app/translation.h"
 #include "platform/platform.h"
 #include "rules/rules_decoder.h"

@@ -1,4 +1,4 @@
-#include "app/results_window.h"
+#include "app/qt/results_window.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -16,8 +16,9 @@
 #include <utility>
 
 #include "app/clean_question.h"
+#include "app/qt/window_setup.h"
 #include "app/translation.h"
-#include "app/window_setup.h"
+#include "app/worker.h"
 #include "clean/clean_pass.h"
 #include "scan/scan_pass.h"
 
@@ -95,13 +96,13 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
           &ResultsWindow::CopySelectedPath);
 
   SetProgress(0, 0);
-  StartWorker([this] {
+  StartWorker(state_.WorkerThread, [this] {
     ScanPass(state_, platform_, workerView_, rulesBlob_);
     workerView_.SetProgress(0, -1);
   });
 }
 
-ResultsWindow::~ResultsWindow() { StopWorker(); }
+ResultsWindow::~ResultsWindow() { StopWorker(state_.WorkerThread, workerView_); }
 
 int ResultsWindow::AppendRow(const std::string& type) {
   auto* item = new QTreeWidgetItem(list_, {UiText(type)});
@@ -180,7 +181,7 @@ void ResultsWindow::ShowError(const std::string& text, const std::string& title)
 bool ResultsWindow::StopRequested() { return workerView_.StopRequested(); }
 
 void ResultsWindow::closeEvent(QCloseEvent* event) {
-  StopWorker();
+  StopWorker(state_.WorkerThread, workerView_);
   event->accept();
 }
 
@@ -194,7 +195,7 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
 void ResultsWindow::AskToClean() {
   // The button is enabled only once a pass has ended, so no worker writes the
   // state from here on.
-  JoinWorker();
+  JoinWorker(state_.WorkerThread);
   CopyTicks(ListTicks(), state_);
   if (NothingTicked(state_)) {
     ShowNoticeBox(this, kNothingTickedText, kNothingTickedTitle);
@@ -219,7 +220,7 @@ void ResultsWindow::StartCleanPass() {
   clean_->setEnabled(false);
   // The clean has taken the ticks: a tick changed now would change nothing.
   SetTicksEditable(false);
-  StartWorker([this] { CleanPass(state_, platform_, workerView_); });
+  StartWorker(state_.WorkerThread, [this] { CleanPass(state_, platform_, workerView_); });
 }
 
 std::vector<bool> ResultsWindow::ListTicks() const {
@@ -235,21 +236,6 @@ void ResultsWindow::SetTicksEditable(bool editable) {
     QTreeWidgetItem* item = list_->topLevelItem(row);
     item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, editable));
   }
-}
-
-void ResultsWindow::StartWorker(std::function<void()> pass) {
-  JoinWorker();
-  state_.WorkerThread = std::thread(std::move(pass));
-}
-
-void ResultsWindow::JoinWorker() {
-  if (state_.WorkerThread.joinable()) state_.WorkerThread.join();
-}
-
-void ResultsWindow::StopWorker() {
-  workerView_.RequestStop();
-  // The worker returns at its next check; it never waits on this thread.
-  JoinWorker();
 }
 
 void ResultsWindow::CopySelectedPath() {

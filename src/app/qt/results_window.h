@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/worker_view.h"
+#include "app/qt/worker_view.h"
 #include "platform/platform.h"
 #include "scan/app_state.h"
 #include "scan/results_view.h"
@@ -66,13 +66,6 @@ class ResultsWindow final : public QWidget, public ResultsView {
   std::vector<bool> ListTicks() const;
   // Whether the user can change the tick boxes.
   void SetTicksEditable(bool editable);
-  // Runs `pass` on a new worker thread held in AppState::WorkerThread, after
-  // the previous worker (which has finished its pass) has returned.
-  void StartWorker(std::function<void()> pass);
-  // Waits for the worker, if any, to return: only then may this thread use the
-  // state it wrote.
-  void JoinWorker();
-  void StopWorker();
   void CopySelectedPath();
 
   AppState& state_;

@@ -16,7 +16,7 @@
 #include <map>
 
 #include "app/clean_question.h"
-#include "app/results_window.h"
+#include "app/qt/results_window.h"
 #include "app_fixture.h"
 #include "scan/sizes.h"
 
