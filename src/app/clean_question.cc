@@ -15,6 +15,13 @@ std::string CleanQuestionText(const CleanSelection& selection, const std::string
   std::string text = "将删除 " + std::to_string(selection.items) + " 项垃圾，共 " +
                      MegabytesText(selection.bytes) + " MB。\n位置：" + place;
   if (selection.recycleBin) text += "\n回收站里的文件也会一并删除。";
+  if (!selection.games.empty()) {
+    text += "\n已卸载游戏的残留：";
+    for (size_t i = 0; i < selection.games.size(); ++i) text += (i ? "、" : "") + selection.games[i];
+    text += "。";
+    if (selection.savesKept) text += "\n游戏存档会先移到 quillmoder/kept-saves 文件夹保留，不会删除。";
+    if (selection.savesDeleted) text += "\n勾选了“连同存档删除”的游戏，存档也会删除。";
+  }
   return text + "\n删除后无法恢复，确定要清理吗？";
 }
 

@@ -23,7 +23,8 @@ inline constexpr char kNothingTickedText[] = "没有勾选任何项目，请先�
 std::string CleanPlaceText(const AppState& state);
 
 // The question before a clean of `selection` in `place`: how many items and
-// megabytes go, and that the recycle bin's files go too when it is selected.
+// megabytes go, that the recycle bin's files go too when it is selected, and
+// which uninstalled games' leftovers go and whether their saves are kept.
 std::string CleanQuestionText(const CleanSelection& selection, const std::string& place);
 
 // The label after a scan: "扫描完成！  共发现 X MB垃圾" for everything found,

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "clean/leftover_clean.h"
 #include "clean/path_guard.h"
 #include "scan/sizes.h"
 
@@ -147,6 +148,14 @@ CleanSelection SelectedForClean(const AppState& state) {
     selection.items += row.ItemCount;
     selection.bytes = AddBytes(selection.bytes, row.Bytes);
     selection.recycleBin = selection.recycleBin || (row.RecycleBin && row.ItemCount > 0);
+    if (!row.Game.empty() && row.ItemCount > 0 &&
+        std::find(selection.games.begin(), selection.games.end(), row.Game) == selection.games.end()) {
+      selection.games.push_back(row.Game);
+    }
+    selection.savesKept = selection.savesKept || (!row.SavesPath.empty() && !SavesGoToo(state, row));
+    selection.savesDeleted =
+        selection.savesDeleted || std::any_of(state.ResultRows.begin(), state.ResultRows.end(),
+                                              [&](const ResultRow& game) { return game.SavesPath == row.HostPath; });
   }
   return selection;
 }
@@ -200,9 +209,12 @@ void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsVie
       const std::string& path = state.FoundItems[item];
       if (!seen.insert(path).second) continue;
       const int64_t before = cleanedBytes;
-      Removal removal = CleanItem(
-          platform, path, rules,
-          [&report, before](int64_t inside) { report.Show(AddBytes(before, inside)); }, stop);
+      const RemovalProgress progress = [&report, before](int64_t inside) {
+        report.Show(AddBytes(before, inside));
+      };
+      LeftoverHost* leftovers = platform.Leftovers();
+      Removal removal = leftovers ? CleanLeftover(*leftovers, state, row, path, progress, stop)
+                                  : CleanItem(platform, path, rules, progress, stop);
       cleanedBytes = AddBytes(cleanedBytes, removal.bytesRemoved);
       if (removal.stopped || view.StopRequested()) return;
       report.Show(cleanedBytes);

@@ -107,8 +107,8 @@ class LeftoverHost {
   virtual bool KeepSaves(const std::string& saves, const std::string& label, std::string* keptAt) = 0;
   // $XDG_DATA_HOME/quillmoder/kept-saves.
   virtual std::string KeptSavesFolder() = 0;
-  // The home folder, which texts show as "~".
-  virtual std::string Home() = 0;
+  // The host path as texts show it: the home folder as "~".
+  virtual std::string Shown(const std::string& path) = 0;
 };
 
 }  // namespace qm

@@ -55,6 +55,12 @@ struct ResultRow {
   std::string HostPath = {};  // Path as this machine's file system names it
   bool Kept = false;          // the keep list holds (part of) it: those items are not registered
   bool LeftOut = false;       // its place is left out of the next clean (Wine runs there)
+  // Leftovers of uninstalled games: the game, and the user folder moved aside
+  // to kept-saves/<SavesLabel> before the row's folder goes (unless a row
+  // taking that folder is cleaned too).
+  std::string Game = {};
+  std::string SavesPath = {};
+  std::string SavesLabel = {};
 };
 
 struct AppState {

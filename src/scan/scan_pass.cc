@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "rules/rules_decoder.h"
 #include "scan/junk_scanner.h"
+#include "scan/leftover_scan.h"
 #include "scan/path_expander.h"
 #include "scan/sizes.h"
 
@@ -76,7 +77,12 @@ void ScanPlaces(AppState& state, const std::vector<ScanPlace>& places, ResultsVi
     ScanContext scan(state, *place.Platform, view);
     scan.place = index;
     scan.placeName = place.Name;
-    if (!ScanOnePlace(scan, records)) return;
+    if (LeftoverHost* host = place.Platform->Leftovers()) {
+      // Its rows are other junk, found by looking rather than by rules.
+      if (state.CategoryFlags[kOtherJunk] == 1 && !ScanLeftovers(scan, *host)) return;
+    } else if (!ScanOnePlace(scan, records)) {
+      return;
+    }
   }
   view.SetProgress(0, -1);
   view.SetStatus(ScanDoneText(state.ScanTotalBytes));

@@ -304,7 +304,7 @@ class PosixLeftoverHost final : public LeftoverHost {
   }
 
   std::string KeptSavesFolder() override { return dataHome_ + "/quillmoder/kept-saves"; }
-  std::string Home() override { return home_; }
+  std::string Shown(const std::string& path) override { return HomeShortPath(path, home_); }
 
  private:
   // Opens the folder at the host path as the walks do: refused when it is a
