@@ -8,6 +8,7 @@
 namespace qm {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -76,6 +77,16 @@ TEST(CleanQuestionTest, QuestionNamesCountBytesPlaceAndTheRecycleBinWhenTaken) {
   EXPECT_THAT(plain, HasSubstr("位置：" + place));
   EXPECT_THAT(plain, Not(HasSubstr("回收站")));
   EXPECT_THAT(CleanQuestionText({.items = 1, .bytes = 10, .recycleBin = true}, place), HasSubstr("回收站"));
+
+  // Uninstalled games are named, and where their saves go is said.
+  const std::string games = CleanQuestionText(
+      {.items = 3, .bytes = 10, .games = {"Fallout 4", "AppID 440"}, .savesKept = true}, place);
+  EXPECT_THAT(games, HasSubstr("已卸载游戏的残留：Fallout 4、AppID 440。"));
+  EXPECT_THAT(games, HasSubstr("存档会先移到 quillmoder/kept-saves 文件夹保留"));
+  EXPECT_THAT(games, Not(HasSubstr("存档也会删除")));
+  EXPECT_THAT(CleanQuestionText({.items = 2, .bytes = 10, .games = {"Fallout 4"}, .savesDeleted = true}, place),
+              AllOf(HasSubstr("存档也会删除"), Not(HasSubstr("保留"))));
+  EXPECT_THAT(plain, Not(HasSubstr("已卸载")));
 }
 
 TEST(CleanQuestionTest, LabelAddsTheTickedMegabytesOnlyWhileSomeShownRowIsUnticked) {
