@@ -75,13 +75,27 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption prefix(
       "prefix",
       QCoreApplication::translate("CommandLine",
-                                  "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。"),
+                                  "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。可重复。"),
       QCoreApplication::translate("CommandLine", "文件夹"));
+  const QCommandLineOption allPlaces(
+      "all-places", QCoreApplication::translate("CommandLine", "清理找到的所有位置，一个接一个。"));
+  const QCommandLineOption evenIfRunning(
+      "even-if-running",
+      QCoreApplication::translate("CommandLine",
+                                  "Wine 正在运行的位置也照样清理（默认跳过这样的位置）。"));
+  const QCommandLineOption keep(
+      "keep",
+      QCoreApplication::translate("CommandLine", "把这个路径加进保留列表：其中的文件永远不会被清理。可重复。"),
+      QCoreApplication::translate("CommandLine", "路径"));
+  const QCommandLineOption noSettings(
+      "no-settings",
+      QCoreApplication::translate("CommandLine", "不读也不写设置文件（记住的选择和保留列表）。"));
   const QCommandLineOption listPlaces(
       "list-places",
       QCoreApplication::translate(
           "CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。"));
-  parser.addOptions({help, version, scan, clean, yes, json, category, prefix, listPlaces});
+  parser.addOptions({help, version, scan, clean, yes, json, category, prefix, allPlaces,
+                     evenIfRunning, keep, noSettings, listPlaces});
 
   if (!parser.parse(arguments)) return BadUsage(parser.errorText());
   if (!parser.positionalArguments().isEmpty()) {
@@ -149,12 +163,28 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return BadUsage(QCoreApplication::translate("CommandLine", "--category 没有给出类别。"));
     }
   }
-  if (parser.isSet(prefix)) {
-    line.prefix = parser.value(prefix).toStdString();
-    if (line.prefix.empty()) {
+  for (const QString& folder : parser.values(prefix)) {
+    if (folder.isEmpty()) {
       return BadUsage(QCoreApplication::translate("CommandLine", "--prefix 需要一个文件夹。"));
     }
+    line.prefixes.push_back(folder.toStdString());
   }
+  line.allPlaces = parser.isSet(allPlaces);
+  if (line.allPlaces && !line.prefixes.empty()) {
+    return BadUsage(QCoreApplication::translate("CommandLine", "--all-places 不和 --prefix 一起用。"));
+  }
+  line.evenIfRunning = parser.isSet(evenIfRunning);
+  if (line.evenIfRunning && line.action != CommandLine::Action::kClean) {
+    return BadUsage(
+        QCoreApplication::translate("CommandLine", "--even-if-running 只和 --clean 一起用。"));
+  }
+  for (const QString& path : parser.values(keep)) {
+    if (path.isEmpty()) {
+      return BadUsage(QCoreApplication::translate("CommandLine", "--keep 需要一个路径。"));
+    }
+    line.keep.push_back(path.toStdString());
+  }
+  line.noSettings = parser.isSet(noSettings);
   return line;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -37,7 +38,12 @@ struct CommandLine {
   // True when --category chose them; the main window then starts with these
   // boxes ticked instead of its own first ones.
   bool categoriesChosen = false;
-  std::string prefix;  // --prefix: the folder whose drives to clean; empty for none
+  // --prefix, each time given: the folders whose drives to clean, in order.
+  std::vector<std::string> prefixes;
+  bool allPlaces = false;      // --all-places: every place found
+  bool evenIfRunning = false;  // --even-if-running: clean a place where Wine runs too
+  std::vector<std::string> keep;  // --keep: paths to add to the keep list, as given
+  bool noSettings = false;     // --no-settings: neither read nor write the settings file
   std::string text;
 
   bool Headless() const { return action == Action::kScan || action == Action::kClean; }

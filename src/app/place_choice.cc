@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include "app/search_start.h"
+
 namespace qm {
+
+OpenedPlaces::OpenedPlaces(const std::vector<Place>& places, const Opener& open) {
+  for (const Place& place : places) {
+    platforms_.push_back(open(place));
+    Platform& platform = *platforms_.back();
+    list_.push_back({.Name = places.size() > 1 ? place.name : std::string(),
+                     .HostPath = place.hostPath,
+                     .Platform = &platform,
+                     .SystemInfo = ReadSystemInfo(platform)});
+  }
+}
 
 bool FindPlaces(const std::string& prefix, PlaceChoice* choice, std::string* message) {
   choice->sources = PlaceSources::FromSystem();

@@ -10,6 +10,7 @@
 
 #include "platform/places.h"
 #include "platform/platform.h"
+#include "scan/app_state.h"
 
 namespace qm {
 
@@ -18,6 +19,23 @@ struct PlaceChoice {
   PlaceSources sources;       // for a folder the user picks, and the home shown as "~"
   // The platform over a place; tests give one they can watch.
   std::function<std::unique_ptr<Platform>(const Place&)> openPlatform = &Platform::FromPlace;
+};
+
+// The places a scan visits with the platforms over them, which it owns. Each
+// is named after its place when there are several, and nameless when it is
+// the only one.
+class OpenedPlaces {
+ public:
+  using Opener = std::function<std::unique_ptr<Platform>(const Place&)>;
+  explicit OpenedPlaces(const std::vector<Place>& places, const Opener& open = &Platform::FromPlace);
+  OpenedPlaces(const OpenedPlaces&) = delete;
+  OpenedPlaces& operator=(const OpenedPlaces&) = delete;
+
+  const std::vector<ScanPlace>& List() const { return list_; }
+
+ private:
+  std::vector<std::unique_ptr<Platform>> platforms_;
+  std::vector<ScanPlace> list_;
 };
 
 // The places of this machine. With `prefix` (the folder given with --prefix)

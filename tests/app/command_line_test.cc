@@ -25,27 +25,28 @@ TEST(CommandLine, ActionsAndTheirOptions) {
     Action action;
     bool json;
     std::array<int32_t, 4> categories;
-    std::string prefix;
+    std::vector<std::string> prefixes;
     bool chosen = false;
   } cases[] = {
-      {{}, Action::kWindow, false, {1, 0, 1, 0}, ""},
-      {{"--prefix", "/tmp/p"}, Action::kWindow, false, {1, 0, 1, 0}, "/tmp/p"},
-      {{"--scan"}, Action::kScan, false, {1, 0, 1, 0}, ""},
-      {{"--scan", "--json", "--prefix=/x y"}, Action::kScan, true, {1, 0, 1, 0}, "/x y"},
-      {{"--clean", "--yes"}, Action::kClean, false, {1, 0, 1, 0}, ""},
-      {{"--yes", "--json", "--clean"}, Action::kClean, true, {1, 0, 1, 0}, ""},
-      {{"--scan", "--category", "browser"}, Action::kScan, false, {0, 0, 1, 0}, "", true},
-      {{"--category", "other"}, Action::kWindow, false, {0, 0, 0, 1}, "", true},
+      {{}, Action::kWindow, false, {1, 0, 1, 0}, {}},
+      {{"--prefix", "/tmp/p"}, Action::kWindow, false, {1, 0, 1, 0}, {"/tmp/p"}},
+      {{"--scan"}, Action::kScan, false, {1, 0, 1, 0}, {}},
+      {{"--scan", "--json", "--prefix=/x y"}, Action::kScan, true, {1, 0, 1, 0}, {"/x y"}},
+      {{"--clean", "--yes"}, Action::kClean, false, {1, 0, 1, 0}, {}},
+      {{"--yes", "--json", "--clean"}, Action::kClean, true, {1, 0, 1, 0}, {}},
+      {{"--scan", "--category", "browser"}, Action::kScan, false, {0, 0, 1, 0}, {}, true},
+      {{"--category", "other"}, Action::kWindow, false, {0, 0, 0, 1}, {}, true},
       {{"--scan", "--category", "System,other", "--category", "1"},
        Action::kScan,
        false,
        {1, 1, 0, 1},
-       "",
+       {},
        true},
-      {{"--scan", "--category", "浏览器垃圾"}, Action::kScan, false, {0, 0, 1, 0}, "", true},
-      {{"--scan", "--category", "all"}, Action::kScan, false, {1, 1, 1, 1}, "", true},
-      {{"--list-places"}, Action::kListPlaces, false, {1, 0, 1, 0}, ""},
-      {{"--list-places", "--prefix", "/tmp/p"}, Action::kListPlaces, false, {1, 0, 1, 0}, "/tmp/p"},
+      {{"--scan", "--category", "浏览器垃圾"}, Action::kScan, false, {0, 0, 1, 0}, {}, true},
+      {{"--scan", "--category", "all"}, Action::kScan, false, {1, 1, 1, 1}, {}, true},
+      {{"--list-places"}, Action::kListPlaces, false, {1, 0, 1, 0}, {}},
+      {{"--list-places", "--prefix", "/tmp/p"}, Action::kListPlaces, false, {1, 0, 1, 0}, {"/tmp/p"}},
+      {{"--scan", "--prefix", "/a", "--prefix=/b"}, Action::kScan, false, {1, 0, 1, 0}, {"/a", "/b"}},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);
@@ -54,16 +55,29 @@ TEST(CommandLine, ActionsAndTheirOptions) {
     EXPECT_EQ(line.action, c.action) << label << ": " << line.text;
     EXPECT_EQ(line.json, c.json) << label;
     EXPECT_EQ(line.categories, c.categories) << label;
-    EXPECT_EQ(line.prefix, c.prefix) << label;
+    EXPECT_EQ(line.prefixes, c.prefixes) << label;
     EXPECT_EQ(line.categoriesChosen, c.chosen) << label;
   }
+}
+
+TEST(CommandLine, PlacesRunningWineAndTheKeepList) {
+  const CommandLine line = Parse({"--clean", "--yes", "--all-places", "--even-if-running", "--keep",
+                                  "/a", "--keep=b c", "--no-settings"});
+  EXPECT_EQ(line.action, Action::kClean) << line.text;
+  EXPECT_TRUE(line.allPlaces);
+  EXPECT_TRUE(line.evenIfRunning);
+  EXPECT_EQ(line.keep, (std::vector<std::string>{"/a", "b c"}));
+  EXPECT_TRUE(line.noSettings);
+  const CommandLine plain = Parse({"--scan"});
+  EXPECT_FALSE(plain.allPlaces || plain.evenIfRunning || plain.noSettings);
 }
 
 TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const CommandLine help = Parse({"--help"});
   EXPECT_EQ(help.action, Action::kHelp);
   for (const char* option : {"--help", "--version", "--scan", "--clean", "--yes", "--json",
-                             "--category", "--prefix", "--list-places"}) {
+                             "--category", "--prefix", "--list-places", "--all-places",
+                             "--even-if-running", "--keep", "--no-settings"}) {
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(Parse({"-h"}).action, Action::kHelp);
@@ -93,6 +107,9 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
       {{"--list-places", "--scan"}, "--list-places"},
       {{"--list-places", "--json"}, "--json"},
       {{"--scan", "leftover"}, "leftover"},
+      {{"--scan", "--all-places", "--prefix", "/a"}, "--all-places"},
+      {{"--scan", "--even-if-running"}, "--even-if-running"},
+      {{"--keep="}, "--keep"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);

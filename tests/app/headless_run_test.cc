@@ -68,7 +68,10 @@ TEST_F(HeadlessRunTest, ScanJsonHoldsWhatTheWindowShows) {
   QJsonArray printed;
   for (const QJsonValue& row : document["rows"].toArray()) {
     QJsonObject object = row.toObject();
-    for (const char* extra : {"bytes", "items"}) object.remove(extra);
+    EXPECT_EQ(object["linuxPath"].toString().toStdString(),
+              prefix.Host(object["path"].toString().toStdString()) + "/");
+    EXPECT_FALSE(object.contains("place")) << "one place has no name";
+    for (const char* extra : {"bytes", "items", "linuxPath"}) object.remove(extra);
     printed.append(object);
   }
   EXPECT_EQ(printed, shown);
@@ -150,6 +153,81 @@ TEST_F(HeadlessRunTest, CleanLeavesRowsThatAreNotTickedAtFirst) {
   EXPECT_FALSE(prefix.Exists("C:\\junk\\web\\cache.bin"));
   EXPECT_TRUE(prefix.Exists("C:\\junk\\sys\\a.tmp"));
   EXPECT_TRUE(prefix.Exists("C:\\junk\\sys\\b.tmp"));
+}
+
+// Three places in one run; Wine runs in the second.
+class HeadlessPlacesTest : public HeadlessRunTest {
+ protected:
+  HeadlessPlacesTest() {
+    for (TempPrefix* other : {&running, &idle}) {
+      other->FileOfSize("C:\\junk\\sys\\a.tmp", 100);
+      other->FileOfSize("C:\\junk\\web\\cache.bin", 200);
+    }
+    run.places = {{"甲", prefix.Root(), prefixPlatform.get(), {}},
+                  {"乙", running.Root(), runningPlatform.get(), {}},
+                  {"丙", idle.Root(), idlePlatform.get(), {}}};
+    run.wineRunning = [this](const std::string& hostPath) { return hostPath == running.Root(); };
+  }
+
+  int RunPlaces(std::initializer_list<const char*> options) {
+    QStringList arguments{"quillmoder"};
+    for (const char* option : options) arguments << QString::fromUtf8(option);
+    std::ostringstream printed, complained;
+    const int code = RunHeadless(ParseCommandLine(arguments), run, TestRulesBlob(), printed, complained);
+    out = printed.str();
+    error = complained.str();
+    return code;
+  }
+
+  TempPrefix running;
+  TempPrefix idle;
+  std::unique_ptr<Platform> runningPlatform = running.MakePlatform();
+  std::unique_ptr<Platform> idlePlatform = idle.MakePlatform();
+  HeadlessRun run;
+};
+
+TEST_F(HeadlessPlacesTest, OneScanNamesThePlaceAndTheLinuxPathOfEveryRow) {
+  ASSERT_EQ(RunPlaces({"--scan", "--json"}), kExitDone);
+  const QJsonArray rows = ParseJson(out)["rows"].toArray();
+  std::vector<std::string> seen;
+  for (const QJsonValue& row : rows) {
+    seen.push_back(row["place"].toString().toStdString() + " " + row["linuxPath"].toString().toStdString());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "甲 " + prefix.Host("C:\\junk\\sys") + "/", "甲 " + prefix.Host("C:\\junk\\web") + "/",
+                      "乙 " + running.Host("C:\\junk\\sys") + "/", "乙 " + running.Host("C:\\junk\\web") + "/",
+                      "丙 " + idle.Host("C:\\junk\\sys") + "/", "丙 " + idle.Host("C:\\junk\\web") + "/"}));
+  EXPECT_EQ(ParseJson(out)["total"].toObject()["bytes"].toInteger(), 5048 + 300 + 300);
+
+  ASSERT_EQ(RunPlaces({"--scan"}), kExitDone);
+  EXPECT_EQ(out.substr(0, out.find('\n')), "甲\t系统文件\t2048\tC:\\junk\\sys\\");
+}
+
+TEST_F(HeadlessPlacesTest, ACleanLeavesOutThePlaceWhereWineRunsUnlessToldOtherwise) {
+  const std::string before = Snapshot(running.Root());
+  ASSERT_EQ(RunPlaces({"--clean", "--yes", "--json"}), kExitSomethingStayed);
+  EXPECT_NE(error.find("乙"), std::string::npos) << error;
+  EXPECT_NE(error.find("--even-if-running"), std::string::npos) << error;
+  EXPECT_EQ(Snapshot(running.Root()), before);
+  EXPECT_FALSE(prefix.Exists("C:\\junk\\sys\\a.tmp"));
+  EXPECT_FALSE(idle.Exists("C:\\junk\\sys\\a.tmp"));
+  const QJsonObject document = ParseJson(out);
+  EXPECT_EQ(document["leftOut"].toArray(), QJsonArray{"乙"});
+  EXPECT_EQ(document["cleaned"].toArray().size(), 4);
+  ASSERT_EQ(document["skipped"].toArray().size(), 2);
+  EXPECT_EQ(document["skipped"][0]["place"].toString(), "乙");
+
+  ASSERT_EQ(RunPlaces({"--clean", "--yes", "--even-if-running"}), kExitDone);
+  EXPECT_FALSE(running.Exists("C:\\junk\\sys\\a.tmp"));
+  EXPECT_NE(error.find("乙"), std::string::npos) << "says that it cleans anyway";
+}
+
+TEST_F(HeadlessPlacesTest, TheKeepListHoldsBackAPathInOnePlace) {
+  run.keepList = {idle.Host("C:\\junk\\web")};
+  ASSERT_EQ(RunPlaces({"--clean", "--yes", "--even-if-running"}), kExitDone);
+  EXPECT_TRUE(idle.Exists("C:\\junk\\web\\cache.bin"));
+  EXPECT_FALSE(running.Exists("C:\\junk\\web\\cache.bin"));
+  EXPECT_NE(out.find("未勾选\t丙\t网页缓存\t0\tC:\\junk\\web\\\t已保留"), std::string::npos) << out;
 }
 
 TEST_F(HeadlessRunTest, RulesThatFailToLoadAreAnErrorAndTouchNothing) {

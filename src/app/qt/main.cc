@@ -5,19 +5,24 @@
 // folder --prefix names, else $WINEPREFIX, else ~/.wine (see --help).
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/headless_run.h"
 #include "app/place_choice.h"
 #include "app/qt/display.h"
 #include "app/qt/start_up.h"
+#include "app/settings.h"
 #include "app/translation.h"
+#include "platform/config_files.h"
 #include "platform/platform.h"
 #include "rules/rules_decoder.h"
 
@@ -38,29 +43,68 @@ void Complain(const QString& text) {
   PrintLine(stderr, QCoreApplication::translate("CommandLine", "quillmoder：%1").arg(text));
 }
 
-// The place the runs without a window clean: the folder --prefix names, else
-// $WINEPREFIX, else ~/.wine; read as a place, so that its own user's profile
-// is the one cleaned. False (with the reason printed) when the folder --prefix
-// names is no place; any other folder that is none leaves no drive to clean.
-bool ReadPlace(const qm::CommandLine& line, qm::Place* place) {
+// The places the runs without a window clean: every place found with
+// --all-places, else the folders --prefix names, else $WINEPREFIX, else
+// ~/.wine; each read as a place, so that its own user's profile is the one
+// cleaned. False (with the reason printed) when a folder --prefix names is no
+// place; any other folder that is none leaves no drive to clean.
+bool ReadPlaces(const qm::CommandLine& line, std::vector<qm::Place>* places) {
   const qm::PlaceSources sources = qm::PlaceSources::FromSystem();
-  std::string folder = line.prefix;
-  if (folder.empty()) folder = sources.winePrefix;
+  if (line.allPlaces) {
+    *places = qm::DiscoverPlaces(sources);
+    return true;
+  }
+  for (const std::string& folder : line.prefixes) {
+    qm::Place place;
+    if (!qm::PlaceAt(folder, sources, &place)) {
+      Complain(qm::UiText(qm::NotAPlaceText(folder)));
+      return false;
+    }
+    places->push_back(std::move(place));
+  }
+  if (!places->empty()) return true;
+  std::string folder = sources.winePrefix;
   if (folder.empty() && !sources.home.empty()) folder = sources.home + "/.wine";
-  if (qm::PlaceAt(folder, sources, place)) return true;
-  if (line.prefix.empty()) return true;
-  Complain(qm::UiText(qm::NotAPlaceText(line.prefix)));
-  return false;
+  qm::Place place;
+  if (!qm::PlaceAt(folder, sources, &place)) place = {};
+  places->push_back(std::move(place));
+  return true;
+}
+
+// A path as the keep list holds it: absolute, and through no link where it exists.
+std::string KeptPath(const std::string& path) {
+  const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
+  const QString canonical = info.canonicalFilePath();
+  return (canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical).toStdString();
+}
+
+// The remembered choices of this run: read unless --no-settings (a notice
+// printed when the file was broken), with the paths --keep gives added and
+// written back.
+qm::Settings RunSettings(const qm::CommandLine& line) {
+  qm::SettingsRead read;
+  const std::string path = line.noSettings ? std::string() : qm::SettingsFilePath();
+  if (!path.empty()) read = qm::ReadSettings(path);
+  if (!read.notice.empty()) Complain(qm::UiText(read.notice));
+  bool added = false;
+  for (const std::string& kept : line.keep) added = qm::AddOnce(&read.settings.keep, KeptPath(kept)) || added;
+  if (added && !path.empty() && !qm::WriteSettings(path, read.settings)) {
+    Complain(QCoreApplication::translate("CommandLine", "无法写入设置文件“%1”。").arg(QString::fromStdString(path)));
+  }
+  return read.settings;
 }
 
 // Prints the places found, the one --prefix names first.
 int ListPlaces(const qm::CommandLine& line) {
   qm::PlaceChoice places;
   std::string message;
-  if (!qm::FindPlaces(line.prefix, &places, &message)) {
+  if (!qm::FindPlaces(line.prefixes.empty() ? std::string() : line.prefixes.front(), &places,
+                      &message)) {
     Complain(qm::UiText(message));
     return qm::kExitError;
   }
+  // The names in the interface language: "Steam: Portal 2" in English.
+  for (qm::Place& place : places.places) place.name = qm::UiText(place.name).toStdString();
   std::fputs(qm::PlaceList(places.places).c_str(), stdout);
   return qm::kExitDone;
 }
@@ -76,7 +120,8 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
   qm::InstallTranslations();
   qm::PlaceChoice places;
   std::string message;
-  if (!qm::FindPlaces(line.prefix, &places, &message)) {
+  if (!qm::FindPlaces(line.prefixes.empty() ? std::string() : line.prefixes.front(), &places,
+                      &message)) {
     Complain(qm::UiText(message));
     return qm::kExitError;
   }
@@ -112,8 +157,15 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  qm::Place place;
-  if (!ReadPlace(line, &place)) return qm::kExitError;
-  std::unique_ptr<qm::Platform> platform = qm::Platform::FromPlace(place);
-  return qm::RunHeadless(line, *platform, qm::EmbeddedRulesBlob(), std::cout, std::cerr);
+  std::vector<qm::Place> places;
+  if (!ReadPlaces(line, &places)) return qm::kExitError;
+  const qm::Settings settings = RunSettings(line);
+  qm::CommandLine run = line;
+  if (!line.categoriesChosen && settings.categoriesSaved) run.categories = settings.categories;
+  const qm::OpenedPlaces opened(places);
+  return qm::RunHeadless(run,
+                         {.places = opened.List(),
+                          .keepList = settings.keep,
+                          .untickedRules = settings.unticked},
+                         qm::EmbeddedRulesBlob(), std::cout, std::cerr);
 }
