@@ -3,13 +3,15 @@
 // same folders, the scan's time per file at this size against a tenth of it,
 // the clean pass against `rm -rf` of an identical copy, the clean with half
 // the found files deleted after the scan against the clean with none deleted,
-// the decode and load of the embedded rules, the peak memory, and the
-// discovery of the places on a home with 300 Steam games. Prints one
+// the decode and load of the embedded rules, the peak memory, the discovery of
+// the places on a home with 300 Steam games and 100 uninstalled ones, and the
+// measuring of an uninstalled game's prefix against du -sb. Prints one
 // "name value" line per figure.
 //
 //   quillmoder_bench [files-in-temp]   (default 200000)
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "scan/app_state.h"
 #include "scan/scan_pass.h"
 #include "platform/places.h"
+#include "platform/posix/leftover_host.h"
 #include "support/fixture_home.h"
 #include "support/recording_view.h"
 #include "support/temp_prefix.h"
@@ -132,14 +135,66 @@ void VanishHalf(const TempPrefix& prefix, const qm::AppState& state) {
 
 int TotalFiles(int files) { return files + files / 2 + files / 10; }
 
-// Discovery of the places on a home holding one place of every kind and 300
-// Steam games, each with its Proton prefix and manifest.
+// Discovery of the places on a home whose Steam lists three libraries, each
+// holding 100 games with their Proton prefixes and manifests, and 100
+// prefixes of games no longer installed, which the list marks.
 double PlacesMilliseconds() {
-  qm::testing::FixtureHome home;
-  qm::testing::AddSteamGames(home.SteamLibrary(), 100000, 300);
-  const qm::PlaceSources sources = home.Sources();
-  qm::DiscoverPlaces(sources);  // warm the caches
-  return 1000 * Best(5, [&] { qm::DiscoverPlaces(sources); });
+  const std::string root = qm::testing::MakeTempFolder();
+  const std::string home = root + "/home";
+  const std::string steam = home + "/.local/share/Steam";
+  const std::vector<std::string> libraries = {steam, root + "/lib2", root + "/lib3"};
+  std::string vdf = "\"libraryfolders\"\n{\n";
+  for (size_t i = 0; i < libraries.size(); ++i) {
+    vdf += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + libraries[i] + "\"\n\t}\n";
+    qm::testing::AddSteamGames(libraries[i], 100000 + 100 * static_cast<int>(i), 100);
+  }
+  qm::testing::WriteHostFile(steam + "/steamapps/libraryfolders.vdf", vdf + "}\n");
+  for (int id = 200000; id < 200100; ++id) {
+    qm::testing::MakeHostPrefix(steam + "/steamapps/compatdata/" + std::to_string(id) + "/pfx", {"steamuser"});
+  }
+  qm::PlaceSources sources;
+  sources.home = home;
+  sources.loginName = kUser;
+  const size_t uninstalled = std::ranges::count_if(qm::DiscoverPlaces(sources), &qm::Place::uninstalled);
+  if (uninstalled != 100) std::fprintf(stderr, "places: %zu uninstalled games, not 100\n", uninstalled);
+  const double best = 1000 * Best(5, [&] { qm::DiscoverPlaces(sources); });
+  qm::testing::RemoveHostTree(root);
+  return best;
+}
+
+// Measuring an uninstalled game's prefix of 100,000 files and 5 GB (sparse
+// files: what is measured is their size, not their blocks) against du -sb of
+// the same folder.
+double LeftoverScanVsDu() {
+  const std::string root = qm::testing::MakeTempFolder();
+  const std::string prefix = root + "/home/.local/share/Steam/steamapps/compatdata/377160";
+  constexpr int kFiles = 100000;
+  constexpr off_t kFileBytes = 52429;  // 100,000 of them: 5 GB
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string folder = prefix + "/pfx/drive_c/users/steamuser/dir" + std::to_string(i % 100) +
+                               "/sub" + std::to_string(i % 7);
+    if (i < 700) fs::create_directories(folder);
+    const std::string file = folder + "/f" + std::to_string(i) + ".dat";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out || ftruncate(fileno(out), kFileBytes) != 0) {
+      std::perror(file.c_str());
+      std::exit(1);
+    }
+    std::fclose(out);
+  }
+  auto host = qm::MakeLeftoverHost(root + "/home", root + "/data");
+  int64_t measured = 0;
+  // Taken in turns, the best of each: the machine's other work weighs on both alike.
+  double measure = 1e9, du = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    measure = std::min(measure, Seconds([&] { measured = host->Measure(prefix, {}); }));
+    du = std::min(du, Seconds([&] { Run("du -sb '" + prefix + "' >/dev/null"); }));
+  }
+  if (measured != int64_t{kFiles} * kFileBytes) {
+    std::fprintf(stderr, "leftover: measured %lld bytes\n", static_cast<long long>(measured));
+  }
+  qm::testing::RemoveHostTree(root);
+  return measure / du;
 }
 
 }  // namespace
@@ -209,5 +264,6 @@ int main(int argc, char** argv) {
   Print("decode_load_ms", loadSeconds * 1000 / kLoads);
   Print("peak_memory_mb", usage.ru_maxrss / 1024.0);
   Print("places_ms", PlacesMilliseconds());
+  Print("leftover_scan_vs_du", LeftoverScanVsDu());
   return 0;
 }

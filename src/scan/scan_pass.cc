@@ -78,8 +78,9 @@ void ScanPlaces(AppState& state, const std::vector<ScanPlace>& places, ResultsVi
     scan.place = index;
     scan.placeName = place.Name;
     if (LeftoverHost* host = place.Platform->Leftovers()) {
-      // Its rows are other junk, found by looking rather than by rules.
-      if (state.CategoryFlags[kOtherJunk] == 1 && !ScanLeftovers(scan, *host)) return;
+      // Its rows are other junk found by looking, not by rules: the category
+      // boxes, which choose rules, do not bear on it.
+      if (!ScanLeftovers(scan, *host)) return;
     } else if (!ScanOnePlace(scan, records)) {
       return;
     }

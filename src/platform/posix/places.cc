@@ -13,7 +13,6 @@
 #include "platform/names.h"
 #include "platform/place_texts.h"
 #include "platform/posix/posix_platform.h"
-#include "platform/wine_server.h"
 
 namespace qm {
 
@@ -156,8 +155,9 @@ class Finder {
         if (!IsRealFolder(prefix) || seen_.contains(prefix)) continue;
         uint32_t id = 0;
         std::string name = SteamAppId(appId, &id) ? SteamGameTitle(catalog, id) : appId;
-        const auto running = [&] { return WineServerRunning(prefix); };
-        const bool uninstalled = JudgeSteamFolder(appId, catalog, running) == SteamFolderVerdict::kLeftover;
+        // The mark is a label: the look for a running wineserver, which reads
+        // every process, is left to the leftovers place, before anything goes.
+        const bool uninstalled = JudgeSteamFolder(appId, catalog, {}) == SteamFolderVerdict::kLeftover;
         if (uninstalled) name += "（已卸载）";
         AddResolvedPrefix(PlaceKind::kSteam, Titled("Steam", name), prefix, uninstalled);
       }
