@@ -229,6 +229,74 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
 <context>
     <name>UiText</name>
     <message>
+        <source>保留存档 %1，移到 %2</source>
+        <translation>saves of %1 kept, moved to %2</translation>
+    </message>
+    <message>
+        <source>已卸载游戏的残留：%1。</source>
+        <translation>Leftovers of uninstalled games: %1.</translation>
+    </message>
+    <message>
+        <source>Steam 残留未判断：%1</source>
+        <translation>Steam leftovers not judged: %1</translation>
+    </message>
+    <message>
+        <source>Steam 库 %1 无法访问</source>
+        <translation>the Steam library %1 cannot be reached</translation>
+    </message>
+    <message>
+        <source>无法读取 Steam 库 %1</source>
+        <translation>cannot read the Steam library %1</translation>
+    </message>
+    <message>
+        <source>无法读取 %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>游戏与 Wine 残留</source>
+        <translation>Game and Wine leftovers</translation>
+    </message>
+    <message>
+        <source>已卸载</source>
+        <translation>uninstalled</translation>
+    </message>
+    <message>
+        <source>已卸载游戏的前缀</source>
+        <translation>Prefix of an uninstalled game</translation>
+    </message>
+    <message>
+        <source>已卸载游戏的着色器缓存</source>
+        <translation>Shader cache of an uninstalled game</translation>
+    </message>
+    <message>
+        <source>已卸载游戏的存档（连同存档删除）</source>
+        <translation>Saves of an uninstalled game (delete the saves too)</translation>
+    </message>
+    <message>
+        <source>Lutris 不再使用的前缀</source>
+        <translation>Prefix no Lutris game uses</translation>
+    </message>
+    <message>
+        <source>Wine 旧版安装包</source>
+        <translation>Old Wine installer</translation>
+    </message>
+    <message>
+        <source>winetricks 下载缓存</source>
+        <translation>winetricks download cache</translation>
+    </message>
+    <message>
+        <source>Steam 库或列表无法读取，已卸载游戏的残留暂不判断</source>
+        <translation>A Steam library or list cannot be read: uninstalled games' leftovers are not judged</translation>
+    </message>
+    <message>
+        <source>游戏存档会先移到 quillmoder/kept-saves 文件夹保留，不会删除。</source>
+        <translation>The games' saves are first moved to the quillmoder/kept-saves folder and kept, not deleted.</translation>
+    </message>
+    <message>
+        <source>勾选了“连同存档删除”的游戏，存档也会删除。</source>
+        <translation>For games whose “delete the saves too” row is ticked, the saves go as well.</translation>
+    </message>
+    <message>
         <source>正在扫描垃圾中...  目前发现 %1 MB垃圾</source>
         <translation>Scanning...  %1 MB of junk found so far</translation>
     </message>

@@ -27,6 +27,12 @@ constexpr std::array kTemplates = {
     QT_TRANSLATE_NOOP("UiText",
                       "“%1”不是可清理的位置：其中既没有 drive_c 也没有 dosdevices 文件夹，"
                       "也不是 Windows 分区的根文件夹。"),
+    QT_TRANSLATE_NOOP("UiText", "保留存档 %1，移到 %2"),
+    QT_TRANSLATE_NOOP("UiText", "已卸载游戏的残留：%1。"),
+    QT_TRANSLATE_NOOP("UiText", "Steam 残留未判断：%1"),
+    QT_TRANSLATE_NOOP("UiText", "Steam 库 %1 无法访问"),
+    QT_TRANSLATE_NOOP("UiText", "无法读取 Steam 库 %1"),
+    QT_TRANSLATE_NOOP("UiText", "无法读取 %1"),
     // A place and its folder ("Steam：Portal 2（~/.steam/...）"), last: any
     // text of these shapes matches them.
     QT_TRANSLATE_NOOP("UiText", "%1（%2）"),
@@ -53,6 +59,17 @@ constexpr std::array kWholeTexts = {
     QT_TRANSLATE_NOOP("UiText", "提示"),
     QT_TRANSLATE_NOOP("UiText", "没有勾选任何项目，请先勾选要清理的垃圾。"),
     QT_TRANSLATE_NOOP("UiText", "清理位置"),
+    QT_TRANSLATE_NOOP("UiText", "游戏与 Wine 残留"),
+    QT_TRANSLATE_NOOP("UiText", "已卸载"),
+    QT_TRANSLATE_NOOP("UiText", "已卸载游戏的前缀"),
+    QT_TRANSLATE_NOOP("UiText", "已卸载游戏的着色器缓存"),
+    QT_TRANSLATE_NOOP("UiText", "已卸载游戏的存档（连同存档删除）"),
+    QT_TRANSLATE_NOOP("UiText", "Lutris 不再使用的前缀"),
+    QT_TRANSLATE_NOOP("UiText", "Wine 旧版安装包"),
+    QT_TRANSLATE_NOOP("UiText", "winetricks 下载缓存"),
+    QT_TRANSLATE_NOOP("UiText", "Steam 库或列表无法读取，已卸载游戏的残留暂不判断"),
+    QT_TRANSLATE_NOOP("UiText", "游戏存档会先移到 quillmoder/kept-saves 文件夹保留，不会删除。"),
+    QT_TRANSLATE_NOOP("UiText", "勾选了“连同存档删除”的游戏，存档也会删除。"),
 };
 
 // The rules' names are data: their translations live in

@@ -80,6 +80,20 @@ class HeldListings {
   const std::vector<ScanPlace>& places_;
 };
 
+// True when `row` lists the saves of an uninstalled game whose row went
+// whole: they were moved aside before it went.
+bool SavesKeptAway(const AppState& state, const std::vector<RowOutcome>& outcomes, const ResultRow& row) {
+  if (row.HostPath.empty()) return false;
+  for (size_t i = 0; i < state.ResultRows.size(); ++i) {
+    const ResultRow& game = state.ResultRows[i];
+    if (game.SavesPath == row.HostPath && game.Place == row.Place && Selected(game) &&
+        game.ItemCount > 0 && outcomes[i].itemsLeft.empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Shows the outcome in the list and keeps AppState equal to it: cleaned rows
 // and hidden rows leave; rows with items left stay unticked with what remains.
 // Returns how many items stayed in the rows still listed.
@@ -93,6 +107,10 @@ size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, Resu
     ResultRow row = state.ResultRows[i];
     if (!row.Shown) continue;
     const size_t first = items.size();
+    if (!Selected(row) && SavesKeptAway(state, outcomes, row)) {
+      view.DeleteRow(listed);  // the saves now lie under kept-saves, as their game's row says
+      continue;
+    }
     if (!Selected(row)) {
       for (size_t item = row.FirstItem; item < row.FirstItem + row.ItemCount; ++item) {
         items.push_back(state.FoundItems[item]);

@@ -104,8 +104,9 @@ TEST_F(LeftoverCleanTest, TheGoneGamesPrefixGoesButItsSavesAreKeptByteForByte) {
   EXPECT_FALSE(HostExists(compat));
   EXPECT_FALSE(HostExists(steamapps_ + "/shadercache/377160"));
   EXPECT_EQ(Snapshot(Kept()), savesBefore_);
-  // Only the saves row, unticked, is still listed.
-  EXPECT_EQ(view_.Rows().size(), 1u);
+  // The saves' own row goes too: they are no longer there but kept.
+  EXPECT_TRUE(view_.Rows().empty());
+  EXPECT_TRUE(state_.ResultRows.empty());
 }
 
 TEST_F(LeftoverCleanTest, TheSecondRowTakesTheSavesToo) {
