@@ -1,5 +1,7 @@
 #include "app/clean_question.h"
 
+#include <algorithm>
+
 #include "scan/scan_pass.h"
 #include "scan/sizes.h"
 
@@ -23,6 +25,25 @@ std::string CleanQuestionText(const CleanSelection& selection, const std::string
     if (selection.savesDeleted) text += "\n勾选了“连同存档删除”的游戏，存档也会删除。";
   }
   return text + "\n删除后无法恢复，确定要清理吗？";
+}
+
+std::string RunningWineText(const std::vector<std::string>& places) {
+  std::string names;
+  for (size_t i = 0; i < places.size(); ++i) names += (i ? "、" : "") + places[i];
+  return "Wine 正在这些位置运行：" + names +
+         "。\n清理正在运行的程序的文件可能损坏它的数据；默认跳过这些位置。";
+}
+
+std::vector<size_t> RunningPlaces(const AppState& state, const std::vector<ScanPlace>& places,
+                                  const std::function<bool(const std::string&)>& running) {
+  std::vector<size_t> found;
+  for (size_t place = 0; place < places.size(); ++place) {
+    const bool ticked = std::any_of(state.ResultRows.begin(), state.ResultRows.end(), [&](const ResultRow& row) {
+      return row.Place == place && row.Shown && row.Ticked;
+    });
+    if (ticked && !places[place].HostPath.empty() && running(places[place].HostPath)) found.push_back(place);
+  }
+  return found;
 }
 
 std::string SelectionStatusText(const AppState& state) {

@@ -4,6 +4,7 @@
 // list's tick boxes to the rows' records.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,19 @@ inline constexpr char kConfirmCleanText[] = "清理";
 inline constexpr char kCancelCleanText[] = "取消";
 inline constexpr char kNothingTickedTitle[] = "提示";
 inline constexpr char kNothingTickedText[] = "没有勾选任何项目，请先勾选要清理的垃圾。";
+
+inline constexpr char kLeaveOutText[] = "跳过这些位置";
+inline constexpr char kCleanAnywayText[] = "照样清理";
+
+// The warning the question before a clean starts with when Wine runs in some
+// of the places it takes, named by `places`.
+std::string RunningWineText(const std::vector<std::string>& places);
+
+// The places (indexes into `places`) that hold a ticked row and where
+// `running` says Wine runs (asked of each such place's HostPath, never of one
+// without).
+std::vector<size_t> RunningPlaces(const AppState& state, const std::vector<ScanPlace>& places,
+                                  const std::function<bool(const std::string&)>& running);
 
 // Where a clean works, as the question names it: the place chosen in the main
 // window, else drive C: and the host folder it maps to.

@@ -49,6 +49,15 @@ SettingsRead ReadSettings(const std::string& path);
 // False (with nothing else changed) when the file cannot be written.
 bool WriteSettings(const std::string& path, const Settings& settings);
 
+// The settings of the running program and the file they go back to; with no
+// file (--no-settings) they are kept for this run only.
+struct SettingsStore {
+  std::string path;
+  Settings settings;
+  // Writes the settings to the file; true when there is no file.
+  bool Save() const { return path.empty() || WriteSettings(path, settings); }
+};
+
 // Adds the entry when missing (not one the file cannot hold on a line of its
 // own: empty, with a line break, or starting with "[" or ";"); removes it
 // when present. True when the list changed.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -78,20 +79,23 @@ std::string KeptPath(const std::string& path) {
   return (canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical).toStdString();
 }
 
-// The remembered choices of this run: read unless --no-settings (a notice
-// printed when the file was broken), with the paths --keep gives added and
-// written back.
-qm::Settings RunSettings(const qm::CommandLine& line) {
-  qm::SettingsRead read;
-  const std::string path = line.noSettings ? std::string() : qm::SettingsFilePath();
-  if (!path.empty()) read = qm::ReadSettings(path);
-  if (!read.notice.empty()) Complain(qm::UiText(read.notice));
-  bool added = false;
-  for (const std::string& kept : line.keep) added = qm::AddOnce(&read.settings.keep, KeptPath(kept)) || added;
-  if (added && !path.empty() && !qm::WriteSettings(path, read.settings)) {
-    Complain(QCoreApplication::translate("CommandLine", "无法写入设置文件“%1”。").arg(QString::fromStdString(path)));
+// The remembered choices of this run and their file: read unless
+// --no-settings (`notice` says when the file was broken or unreadable), with
+// the paths --keep gives added and written back.
+qm::SettingsStore RunSettings(const qm::CommandLine& line, std::string* notice) {
+  qm::SettingsStore store;
+  store.path = line.noSettings ? std::string() : qm::SettingsFilePath();
+  if (!store.path.empty()) {
+    qm::SettingsRead read = qm::ReadSettings(store.path);
+    store.settings = std::move(read.settings);
+    *notice = std::move(read.notice);
   }
-  return read.settings;
+  bool added = false;
+  for (const std::string& kept : line.keep) added = qm::AddOnce(&store.settings.keep, KeptPath(kept)) || added;
+  if (added && !store.Save()) {
+    Complain(QCoreApplication::translate("CommandLine", "无法写入设置文件“%1”。").arg(QString::fromStdString(store.path)));
+  }
+  return store;
 }
 
 // Prints the places found, the one --prefix names first.
@@ -125,8 +129,14 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
     Complain(qm::UiText(message));
     return qm::kExitError;
   }
+  std::string notice;
+  qm::SettingsStore settings = RunSettings(line, &notice);
+  if (!notice.empty()) {
+    QMessageBox::information(nullptr, QStringLiteral("Quillmoder"), qm::UiText(notice));
+  }
   return qm::RunQuillmoder(std::move(places), qm::EmbeddedRulesBlob(),
-                           line.categoriesChosen ? std::optional(line.categories) : std::nullopt);
+                           line.categoriesChosen ? std::optional(line.categories) : std::nullopt,
+                           &settings);
 }
 
 }  // namespace
@@ -159,7 +169,9 @@ int main(int argc, char** argv) {
   }
   std::vector<qm::Place> places;
   if (!ReadPlaces(line, &places)) return qm::kExitError;
-  const qm::Settings settings = RunSettings(line);
+  std::string notice;
+  const qm::Settings settings = RunSettings(line, &notice).settings;
+  if (!notice.empty()) Complain(qm::UiText(notice));
   qm::CommandLine run = line;
   if (!line.categoriesChosen && settings.categoriesSaved) run.categories = settings.categories;
   const qm::OpenedPlaces opened(places);

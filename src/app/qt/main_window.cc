@@ -7,7 +7,10 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QListView>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <utility>
@@ -33,6 +36,10 @@ constexpr std::array<CategoryChoice, 4> kCategoryBoxes = {{
     {QT_TRANSLATE_NOOP("MainWindow", "其他垃圾"), false},
 }};
 
+constexpr char kAllPlaces[] = QT_TRANSLATE_NOOP("MainWindow", "全部位置（%1 个）");
+constexpr char kKeepListTitle[] = QT_TRANSLATE_NOOP("MainWindow", "保留列表");
+constexpr char kKeepListText[] =
+    QT_TRANSLATE_NOOP("MainWindow", "这些路径和其中的一切永远不会被清理：");
 constexpr char kNoPlace[] = QT_TRANSLATE_NOOP("MainWindow", "未找到 Wine 环境");
 constexpr char kWhatIsAPlace[] = QT_TRANSLATE_NOOP(
     "MainWindow",
@@ -49,16 +56,19 @@ constexpr int kPlaceListWidth = 520;
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlob)
+MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlob,
+                       SettingsStore* settings)
     : state_(state),
       places_(std::move(places)),
       rulesBlob_(std::move(rulesBlob)),
+      settings_(settings),
       group_(new QGroupBox(QCoreApplication::translate("MainWindow", "清理项"), this)),
       start_(new QPushButton(QCoreApplication::translate("MainWindow", "开始搜寻"), this)),
       exit_(new QPushButton(QCoreApplication::translate("MainWindow", "退出"), this)),
       placeLabel_(new QLabel(QCoreApplication::translate("MainWindow", "清理位置："), this)),
       placeBox_(new QComboBox(this)),
-      browse_(new QPushButton(QCoreApplication::translate("MainWindow", "浏览..."), this)) {
+      browse_(new QPushButton(QCoreApplication::translate("MainWindow", "浏览..."), this)),
+      keepList_(new QPushButton(QCoreApplication::translate("MainWindow", "保留列表..."), this)) {
   // The frame is one row taller than the first window's 181 pixels; every
   // control above that row keeps its place.
   SetUpWindow(*this, 50, 50, 298, 213);
@@ -75,13 +85,28 @@ MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlo
   placeBox_->view()->setMinimumWidth(kPlaceListWidth);
   placeLabel_->setBuddy(placeBox_);
   browse_->setGeometry(212, 152, 60, 24);
+  keepList_->setGeometry(160, 72, 112, 24);
   connect(start_, &QPushButton::clicked, this, &MainWindow::StartSearch);
   connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
   connect(browse_, &QPushButton::clicked, this, &MainWindow::Browse);
+  connect(keepList_, &QPushButton::clicked, this, &MainWindow::ShowKeepList);
   connect(placeBox_, &QComboBox::currentIndexChanged, this, &MainWindow::ChoosePlace);
 
   DisableCategoriesWithoutRules();
   ListPlaces();
+  keepList_->setVisible(settings_ != nullptr);
+  if (!settings_) return;
+  const Settings& remembered = settings_->settings;
+  if (remembered.categoriesSaved) TickCategories(remembered.categories);
+  if (remembered.place == kAllPlacesChoice) {
+    ChoosePlaceAt(OffersAllPlaces() ? 0 : -1);
+    return;
+  }
+  for (size_t i = 0; i < places_.places.size(); ++i) {
+    if (places_.places[i].hostPath != remembered.place) continue;
+    ChoosePlaceAt(static_cast<int>(i) + (OffersAllPlaces() ? 1 : 0));
+    break;
+  }
 }
 
 MainWindow::~MainWindow() = default;
@@ -94,7 +119,26 @@ void MainWindow::TickCategories(const std::array<int32_t, 4>& ticks) {
 
 std::unique_ptr<ResultsWindow> MainWindow::TakeResultsWindow() { return std::move(results_); }
 
-std::unique_ptr<Platform> MainWindow::TakePlatform() { return std::move(platform_); }
+std::unique_ptr<OpenedPlaces> MainWindow::TakePlaces() { return std::move(opened_); }
+
+int MainWindow::ChosenPlace() const { return placeBox_->currentIndex(); }
+
+void MainWindow::ChoosePlaceAt(int index) {
+  if (index >= 0 && index < placeBox_->count()) placeBox_->setCurrentIndex(index);
+}
+
+std::array<int32_t, 4> MainWindow::Ticks() const {
+  std::array<int32_t, 4> ticks{};
+  for (int k = 0; k < 4; ++k) ticks[k] = boxes_[k]->isChecked() ? 1 : 0;
+  return ticks;
+}
+
+std::vector<Place> MainWindow::PlacesAt(int index) const {
+  if (OffersAllPlaces() && index == 0) return places_.places;
+  const int at = index - (OffersAllPlaces() ? 1 : 0);
+  if (at < 0 || static_cast<size_t>(at) >= places_.places.size()) return {};
+  return {places_.places[static_cast<size_t>(at)]};
+}
 
 void MainWindow::DisableCategoriesWithoutRules() {
   const std::array<bool, 4> withRules = CategoriesWithRules(rulesBlob_, state_.RulesKey);
@@ -106,36 +150,47 @@ void MainWindow::DisableCategoriesWithoutRules() {
   }
 }
 
-// Fills the drop-down from places_ and chooses its first place.
-void MainWindow::ListPlaces() {
+// Fills the drop-down from places_ and chooses its entry `chosen`.
+void MainWindow::ListPlaces(int chosen) {
   {
     const QSignalBlocker quiet(placeBox_);
     placeBox_->clear();
+    if (OffersAllPlaces()) {
+      const QString all = Tr(kAllPlaces).arg(places_.places.size());
+      placeBox_->addItem(all);
+      placeBox_->setItemData(0, all, Qt::ToolTipRole);
+    }
     for (const Place& place : places_.places) {
       const QString text = UiText(PlaceText(place, places_.sources.home));
       placeBox_->addItem(text);
       placeBox_->setItemData(placeBox_->count() - 1, text, Qt::ToolTipRole);
     }
     if (places_.places.empty()) placeBox_->addItem(Tr(kNoPlace));
-    placeBox_->setCurrentIndex(0);
+    placeBox_->setCurrentIndex(chosen);
   }
-  ChoosePlace(0);
+  ChoosePlace(chosen);
 }
 
 void MainWindow::ChoosePlace(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= places_.places.size()) {
-    platform_.reset();
+  const std::vector<Place> chosen = PlacesAt(index);
+  if (chosen.empty()) {
+    opened_.reset();
     state_.PlaceText.clear();
     state_.DriveCFolder.clear();
     placeBox_->setToolTip({});
     return;
   }
-  const Place& place = places_.places[static_cast<size_t>(index)];
-  platform_ = places_.openPlatform(place);
-  state_.SystemInfo = ReadSystemInfo(*platform_);
-  state_.PlaceText = PlaceText(place, places_.sources.home);
-  const auto driveC = place.drives.find('C');
-  state_.DriveCFolder = driveC == place.drives.end() ? std::string() : driveC->second;
+  opened_ = std::make_unique<OpenedPlaces>(chosen, places_.openPlatform);
+  state_.SystemInfo = opened_->List().front().SystemInfo;
+  if (chosen.size() > 1) {
+    state_.PlaceText = Tr(kAllPlaces).arg(chosen.size()).toStdString();
+    state_.DriveCFolder.clear();
+  } else {
+    const Place& place = chosen.front();
+    state_.PlaceText = PlaceText(place, places_.sources.home);
+    const auto driveC = place.drives.find('C');
+    state_.DriveCFolder = driveC == place.drives.end() ? std::string() : driveC->second;
+  }
   placeBox_->setToolTip(UiText(state_.PlaceText));
 }
 
@@ -158,11 +213,11 @@ void MainWindow::PickFolder(const QString& folder) {
     return;
   }
   PutFirst(place, &places_.places);
-  ListPlaces();
+  ListPlaces(OffersAllPlaces() ? 1 : 0);
 }
 
 void MainWindow::StartSearch() {
-  if (!platform_) {
+  if (!opened_) {
     ShowNoticeBox(this, Tr(kWhatIsAPlace).toStdString(), Tr(kNoPlace).toStdString());
     return;
   }
@@ -172,9 +227,50 @@ void MainWindow::StartSearch() {
     ShowErrorBox(this, kRulesFailedText, kRulesFailedTitle);
     return;
   }
-  results_ = std::make_unique<ResultsWindow>(state_, *platform_, rulesBlob_);
+  if (settings_) {
+    settings_->settings.categories = Ticks();
+    settings_->settings.categoriesSaved = true;
+    const std::vector<Place> chosen = PlacesAt(placeBox_->currentIndex());
+    settings_->settings.place = chosen.size() > 1 ? kAllPlacesChoice : chosen.front().hostPath;
+    settings_->Save();
+    state_.KeepList = settings_->settings.keep;
+    state_.UntickedRules = settings_->settings.unticked;
+  }
+  results_ = std::make_unique<ResultsWindow>(state_, opened_->List(), rulesBlob_, settings_);
   results_->show();
   accept();  // shown first, so that the process never has no window
+}
+
+void MainWindow::ShowKeepList() {
+  if (!settings_) return;
+  auto* window = new QDialog(this);
+  window->setWindowTitle(Tr(kKeepListTitle));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->resize(520, 260);
+  auto* list = new QListWidget(window);
+  for (const std::string& path : settings_->settings.keep) list->addItem(QString::fromStdString(path));
+  auto* remove = new QPushButton(QCoreApplication::translate("MainWindow", "移除"), window);
+  auto* close = new QPushButton(QCoreApplication::translate("MainWindow", "关闭"), window);
+  remove->setEnabled(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(remove);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(new QLabel(Tr(kKeepListText), window));
+  layout->addWidget(list);
+  layout->addLayout(buttons);
+  connect(list, &QListWidget::currentRowChanged, remove, [remove](int row) { remove->setEnabled(row >= 0); });
+  connect(remove, &QPushButton::clicked, window, [this, list] {
+    QListWidgetItem* item = list->currentItem();
+    if (!item) return;
+    if (RemoveEntry(&settings_->settings.keep, item->text().toStdString())) settings_->Save();
+    delete item;
+  });
+  connect(close, &QPushButton::clicked, window, &QDialog::accept);
+  connect(window, &QObject::destroyed, this, [this] { keepListWindow_ = nullptr; });
+  keepListWindow_ = window;
+  window->open();
 }
 
 }  // namespace qm

@@ -10,9 +10,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/place_choice.h"
 #include "app/qt/results_window.h"
+#include "app/settings.h"
 #include "platform/platform.h"
 #include "scan/app_state.h"
 
@@ -30,15 +32,27 @@ class MainWindow final : public QDialog {
   // (and again for each place chosen): the window is made once per process.
   // A category without rules in `rulesBlob` gets a disabled, unticked box.
   // `state` must outlive the results window too.
-  MainWindow(AppState& state, PlaceChoice places, std::string rulesBlob);
+  // With `settings`, the window starts with the remembered categories and
+  // place and remembers the ones a search starts with; "保留列表..." shows
+  // and edits their keep list.
+  MainWindow(AppState& state, PlaceChoice places, std::string rulesBlob,
+             SettingsStore* settings = nullptr);
   ~MainWindow() override;
 
   // The results window opened by a successful start, handed over to the
   // caller (it outlives this window); null before that.
   std::unique_ptr<ResultsWindow> TakeResultsWindow();
-  // The platform of the chosen place, which the results window works on: the
-  // caller keeps it until the results window is gone.
-  std::unique_ptr<Platform> TakePlatform();
+  // The places of the search started, with their platforms, which the
+  // results window works on: the caller keeps them until it is gone.
+  std::unique_ptr<OpenedPlaces> TakePlaces();
+  // The places offered now (a folder picked with "浏览..." among them) and
+  // the drop-down's choice, for the window that "返回" brings back.
+  const PlaceChoice& Places() const { return places_; }
+  int ChosenPlace() const;
+  // Chooses the drop-down's entry `index`, when there is one.
+  void ChoosePlaceAt(int index);
+  // The ticked boxes, in JunkCategory order: 1 ticked, 0 not.
+  std::array<int32_t, 4> Ticks() const;
 
   // Ticks box k when ticks[k] is 1 and unticks it otherwise; a box without
   // rules stays disabled and unticked.
@@ -52,19 +66,28 @@ class MainWindow final : public QDialog {
   QLabel* PlaceLabel() const { return placeLabel_; }
   QComboBox* PlaceBox() const { return placeBox_; }
   QPushButton* BrowseButton() const { return browse_; }
+  QPushButton* KeepListButton() const { return keepList_; }
+  // The keep list's window, open once "保留列表..." was pressed; else null.
+  QDialog* KeepListWindow() const { return keepListWindow_; }
 
  private:
   void DisableCategoriesWithoutRules();
-  void ListPlaces();
+  void ListPlaces(int chosen = 0);
   void ChoosePlace(int index);
   void Browse();
   void PickFolder(const QString& folder);
   void StartSearch();
+  void ShowKeepList();
+  // The drop-down's entry `index` as places: every place for "全部位置".
+  std::vector<Place> PlacesAt(int index) const;
+  // True when the drop-down starts with "全部位置".
+  bool OffersAllPlaces() const { return places_.places.size() > 1; }
 
   AppState& state_;
   PlaceChoice places_;
   const std::string rulesBlob_;
-  std::unique_ptr<Platform> platform_;  // of the chosen place; null when there is none
+  SettingsStore* settings_;
+  std::unique_ptr<OpenedPlaces> opened_;  // of the search started
   QGroupBox* group_;
   std::array<QCheckBox*, 4> boxes_;
   QPushButton* start_;
@@ -72,6 +95,8 @@ class MainWindow final : public QDialog {
   QLabel* placeLabel_;
   QComboBox* placeBox_;
   QPushButton* browse_;
+  QPushButton* keepList_;
+  QDialog* keepListWindow_ = nullptr;
   std::unique_ptr<ResultsWindow> results_;
 };
 

@@ -6,7 +6,13 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QMessageBox>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -16,10 +22,13 @@
 #include <utility>
 
 #include "app/clean_question.h"
+#include "app/results_layout.h"
 #include "app/qt/window_setup.h"
 #include "app/translation.h"
 #include "app/worker.h"
 #include "clean/clean_pass.h"
+#include "platform/wine_server.h"
+#include "scan/junk_scanner.h"
 #include "scan/scan_pass.h"
 
 namespace qm {
@@ -45,8 +54,12 @@ class PathColumnDelegate final : public QStyledItemDelegate {
 // int range.
 constexpr int kProgressSteps = 1000;
 
-// Where a row keeps its rule's name while the type cell also shows a reason.
+// Where a row keeps its rule's name while the type cell also shows a reason,
+// the name as the rules give it (for the remembered unticked rules), and its
+// path on this machine.
 constexpr int kTypeNameRole = Qt::UserRole;
+constexpr int kRuleNameRole = Qt::UserRole + 1;
+constexpr int kHostPathRole = Qt::UserRole + 2;
 
 // Rows whose items did not all go are drawn in this colour.
 const QColor kKeptRowColor(0xb0, 0x20, 0x20);
@@ -54,28 +67,37 @@ const QColor kKeptRowColor(0xb0, 0x20, 0x20);
 }  // namespace
 
 ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string rulesBlob)
-    : state_(state),
-      platform_(platform),
+    : ResultsWindow(state, {{.Platform = &platform, .SystemInfo = state.SystemInfo}}, std::move(rulesBlob)) {}
+
+ResultsWindow::ResultsWindow(AppState& state, std::vector<ScanPlace> places, std::string rulesBlob,
+                             SettingsStore* settings)
+    : openFolder([](const std::string& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+      }),
+      wineRunning([](const std::string& hostPath) { return WineServerRunning(hostPath); }),
+      state_(state),
+      places_(std::move(places)),
       rulesBlob_(std::move(rulesBlob)),
+      settings_(settings),
       status_(new QLabel(QCoreApplication::translate("ResultsWindow", "等待用户操作..."), this)),
       list_(new QTreeWidget(this)),
       exit_(new QPushButton(QCoreApplication::translate("ResultsWindow", "退出"), this)),
       clean_(new QPushButton(QCoreApplication::translate("ResultsWindow", "清理所有垃圾"), this)),
+      back_(new QPushButton(QCoreApplication::translate("ResultsWindow", "返回"), this)),
       progress_(new QProgressBar(this)),
       workerView_(*this, *this) {
   SetUpWindow(*this, 50, 50, 620, 368);
-  status_->setGeometry(16, 8, 576, 24);
-  list_->setGeometry(16, 40, 584, 248);
-  exit_->setGeometry(16, 304, 120, 24);
-  clean_->setGeometry(480, 304, 120, 24);
-  progress_->setGeometry(152, 304, 312, 24);
+  // The first size is the smallest; the window grows and maximises.
+  setMinimumSize(size());
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
   list_->setHeaderLabels({QCoreApplication::translate("ResultsWindow", "垃圾类型"),
                           QCoreApplication::translate("ResultsWindow", "大小"),
-                          QCoreApplication::translate("ResultsWindow", "垃圾路径")});
-  list_->setColumnWidth(kColumnType, 150);
-  list_->setColumnWidth(kColumnSize, 80);
-  list_->setColumnWidth(kColumnPath, 350);
+                          QCoreApplication::translate("ResultsWindow", "垃圾路径"),
+                          QCoreApplication::translate("ResultsWindow", "位置")});
+  // The place column, with several places only, comes after the type.
+  list_->setColumnHidden(kColumnPlace, places_.size() < 2);
+  list_->header()->moveSection(kColumnPlace, kColumnSize);
   list_->header()->setStretchLastSection(false);
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
@@ -84,20 +106,31 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
   list_->setAllColumnsShowFocus(true);
   list_->setItemDelegateForColumn(kColumnPath, new PathColumnDelegate(list_));
   list_->viewport()->installEventFilter(this);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  LayOut();
 
   clean_->setEnabled(false);
   // Enter presses the focused button, as Space does.
   exit_->setAutoDefault(true);
   clean_->setAutoDefault(true);
+  back_->setAutoDefault(true);
   connect(exit_, &QPushButton::clicked, this, &QWidget::close);
   connect(clean_, &QPushButton::clicked, this, &ResultsWindow::AskToClean);
+  connect(back_, &QPushButton::clicked, this, &ResultsWindow::GoBack);
   connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
   connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
           &ResultsWindow::CopySelectedPath);
+  connect(list_, &QTreeWidget::itemChanged, this, &ResultsWindow::TickChanged);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* item = list_->itemAt(at);
+    if (!item) return;
+    list_->setCurrentItem(item);
+    RowMenu(list_->indexOfTopLevelItem(item))->popup(list_->viewport()->mapToGlobal(at));
+  });
 
   SetProgress(0, 0);
   StartWorker(state_.WorkerThread, [this] {
-    ScanPass(state_, platform_, workerView_, rulesBlob_);
+    ScanPlaces(state_, places_, workerView_, rulesBlob_);
     workerView_.SetProgress(0, -1);
   });
 }
@@ -105,21 +138,34 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
 ResultsWindow::~ResultsWindow() { StopWorker(state_.WorkerThread, workerView_); }
 
 int ResultsWindow::AppendRow(const std::string& type) {
+  const QSignalBlocker quiet(list_);
   auto* item = new QTreeWidgetItem(list_, {UiText(type)});
   item->setData(kColumnType, kTypeNameRole, item->text(kColumnType));
+  item->setData(kColumnType, kRuleNameRole, QString::fromStdString(type));
   item->setCheckState(kColumnType, Qt::Unchecked);
   return list_->topLevelItemCount() - 1;
 }
 
 void ResultsWindow::SetCell(int row, int column, const std::string& text) {
   QTreeWidgetItem* item = list_->topLevelItem(row);
-  if (!item || column < kColumnType || column > kColumnPath) return;
-  // Paths are shown as they are; the other cells in the interface language.
-  const QString value = column == kColumnPath ? QString::fromStdString(text) : UiText(text);
-  item->setText(column, value);
-  if (column == kColumnType) item->setData(kColumnType, kTypeNameRole, value);
-  // A long path is cut in the middle; the tooltip shows all of it.
-  if (column == kColumnPath) item->setToolTip(kColumnPath, value);
+  if (!item || column < kColumnType || column > kColumnHostPath) return;
+  const QSignalBlocker quiet(list_);
+  if (column == kColumnHostPath) {
+    item->setData(kColumnPath, kHostPathRole, QString::fromStdString(text));
+  } else {
+    // Paths are shown as they are; the other cells in the interface language.
+    const QString value = column == kColumnPath ? QString::fromStdString(text) : UiText(text);
+    item->setText(column, value);
+    if (column == kColumnType) item->setData(kColumnType, kTypeNameRole, value);
+    if (column == kColumnPlace) item->setToolTip(kColumnPlace, value);
+  }
+  // A long path is cut in the middle; the tooltip shows all of it, and where
+  // it is on this machine.
+  if (column == kColumnPath || column == kColumnHostPath) {
+    const QString host = item->data(kColumnPath, kHostPathRole).toString();
+    const QString path = item->text(kColumnPath);
+    item->setToolTip(kColumnPath, host.isEmpty() || host == path ? path : path + "\n" + host);
+  }
 }
 
 void ResultsWindow::DeleteRow(int row) { delete list_->takeTopLevelItem(row); }
@@ -134,10 +180,18 @@ void ResultsWindow::SetStatus(const std::string& text) {
 // clean made read-only while it ran.
 void ResultsWindow::EnableCleanButton(bool enabled) {
   clean_->setEnabled(enabled);
-  if (enabled) SetTicksEditable(true);
+  if (!enabled) return;
+  SetTicksEditable(true);
+  // The first time the button comes back, the scan has just ended.
+  if (scanned_) return;
+  scanned_ = true;
+  showingScan_ = true;
+  JoinWorker(state_.WorkerThread);
+  SetStatus(SelectionStatusText(state_));
 }
 
 void ResultsWindow::SetRowTicked(int row, bool ticked) {
+  const QSignalBlocker quiet(list_);
   if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
     item->setCheckState(kColumnType, ticked ? Qt::Checked : Qt::Unchecked);
   }
@@ -148,11 +202,15 @@ void ResultsWindow::SetRowTicked(int row, bool ticked) {
 void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   QTreeWidgetItem* item = list_->topLevelItem(row);
   if (!item) return;
+  const QSignalBlocker quiet(list_);
   const QString name = item->data(kColumnType, kTypeNameRole).toString();
   const QString why = UiText(reason);
   const bool kept = !why.isEmpty();
   const QString shown = QCoreApplication::translate("ResultsWindow", "【%1】%2").arg(why, name);
-  const QString tip = QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(why);
+  const QString tip =
+      reason == kKeptReason
+          ? QCoreApplication::translate("ResultsWindow", "保留列表里有这个路径：不会清理。")
+          : QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(why);
   item->setText(kColumnType, kept ? shown : name);
   for (int column : {kColumnType, kColumnSize}) {
     item->setToolTip(column, kept ? tip : QString());
@@ -185,6 +243,46 @@ void ResultsWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void ResultsWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void ResultsWindow::LayOut() {
+  const ResultsLayout layout = LayOutResults(width(), height());
+  const auto put = [](QWidget* widget, const Bounds& at) {
+    widget->setGeometry(at.x, at.y, at.width, at.height);
+  };
+  put(status_, layout.status);
+  put(list_, layout.list);
+  put(exit_, layout.exit);
+  put(progress_, layout.progress);
+  put(back_, layout.back);
+  put(clean_, layout.clean);
+  // The first widths fill the first list; with a place column the path gives
+  // it room. The path takes extra room first, then the type (and its
+  // reason), then the place.
+  const bool places = !list_->isColumnHidden(kColumnPlace);
+  const std::vector<int> first = {150, 80, places ? 240 : 350, places ? 110 : 0};
+  // What each column's widest text needs, with room for the margins (and the
+  // type column's tick box).
+  std::vector<int> wanted = first;
+  const QFontMetrics metrics = list_->fontMetrics();
+  for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    for (int column = 0; column < static_cast<int>(first.size()); ++column) {
+      const int margin = column == kColumnType ? 40 : 16;
+      wanted[column] = std::max(wanted[column], metrics.horizontalAdvance(item->text(column)) + margin);
+    }
+  }
+  const std::vector<int> widths =
+      SpreadColumns(first, wanted, {kColumnPath, kColumnType, kColumnPlace},
+                    layout.list.width - LayOutResults(0, 0).list.width);
+  for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+    list_->setColumnWidth(column, widths[column]);
+  }
+}
+
 bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     CopySelectedPath();
@@ -201,10 +299,30 @@ void ResultsWindow::AskToClean() {
     ShowNoticeBox(this, kNothingTickedText, kNothingTickedTitle);
     return;
   }
-  const std::string question = CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_));
-  auto* box = new QMessageBox(QMessageBox::Question, UiText(kCleanQuestionTitle),
-                              UiText(question), QMessageBox::NoButton, this);
-  QPushButton* confirm = box->addButton(UiText(kConfirmCleanText), QMessageBox::AcceptRole);
+  // Places where Wine runs are left out unless the user says otherwise; the
+  // figures name what the default takes.
+  const std::vector<size_t> running = RunningPlaces(state_, places_, wineRunning);
+  LeaveOutPlaces(state_, running);
+  std::string question = CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_));
+  if (!running.empty()) {
+    std::vector<std::string> names;
+    for (size_t place : running) {
+      names.push_back(places_[place].Name.empty() ? places_[place].HostPath : places_[place].Name);
+    }
+    question = RunningWineText(names) + "\n\n" + question;
+  }
+  auto* box = new QMessageBox(running.empty() ? QMessageBox::Question : QMessageBox::Warning,
+                              UiText(kCleanQuestionTitle), UiText(question), QMessageBox::NoButton,
+                              this);
+  QPushButton* confirm = box->addButton(UiText(running.empty() ? kConfirmCleanText : kLeaveOutText),
+                                        QMessageBox::AcceptRole);
+  if (!running.empty()) {
+    QPushButton* anyway = box->addButton(UiText(kCleanAnywayText), QMessageBox::DestructiveRole);
+    connect(anyway, &QPushButton::clicked, this, [this] {
+      LeaveOutPlaces(state_, {});
+      StartCleanPass();
+    });
+  }
   QPushButton* cancel = box->addButton(UiText(kCancelCleanText), QMessageBox::RejectRole);
   box->setDefaultButton(confirm);
   box->setEscapeButton(cancel);
@@ -218,9 +336,10 @@ void ResultsWindow::StartCleanPass() {
   // Disabled here at once, not only by the pass: its own update reaches the
   // window later, and a second click meanwhile must not start a second clean.
   clean_->setEnabled(false);
+  showingScan_ = false;
   // The clean has taken the ticks: a tick changed now would change nothing.
   SetTicksEditable(false);
-  StartWorker(state_.WorkerThread, [this] { CleanPass(state_, platform_, workerView_); });
+  StartWorker(state_.WorkerThread, [this] { CleanPass(state_, places_, workerView_); });
 }
 
 std::vector<bool> ResultsWindow::ListTicks() const {
@@ -232,6 +351,7 @@ std::vector<bool> ResultsWindow::ListTicks() const {
 }
 
 void ResultsWindow::SetTicksEditable(bool editable) {
+  const QSignalBlocker quiet(list_);
   for (int row = 0; row < list_->topLevelItemCount(); ++row) {
     QTreeWidgetItem* item = list_->topLevelItem(row);
     item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, editable));
@@ -242,6 +362,62 @@ void ResultsWindow::CopySelectedPath() {
   const QList<QTreeWidgetItem*> selected = list_->selectedItems();
   if (selected.isEmpty()) return;
   QGuiApplication::clipboard()->setText(selected.first()->text(kColumnPath));
+}
+
+void ResultsWindow::TickChanged(QTreeWidgetItem* item, int column) {
+  if (column != kColumnType) return;
+  const bool ticked = item->checkState(kColumnType) == Qt::Checked;
+  if (settings_) {
+    const std::string rule = item->data(kColumnType, kRuleNameRole).toString().toStdString();
+    std::vector<std::string>& unticked = settings_->settings.unticked;
+    if (ticked ? RemoveEntry(&unticked, rule) : AddOnce(&unticked, rule)) settings_->Save();
+  }
+  // While the label shows the scan's figures, it follows the ticks.
+  if (showingScan_) {
+    CopyTicks(ListTicks(), state_);
+    SetStatus(SelectionStatusText(state_));
+  }
+}
+
+QMenu* ResultsWindow::RowMenu(int row) {
+  QTreeWidgetItem* item = list_->topLevelItem(row);
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (!item) return menu;
+  const QString path = item->text(kColumnPath);
+  const std::string host = item->data(kColumnPath, kHostPathRole).toString().toStdString();
+  // A path ending in a separator is the folder whose files are junk; any
+  // other names an entry in its folder.
+  const std::string folder = host.ends_with('/') ? host : host.substr(0, host.find_last_of('/') + 1);
+  QAction* open = menu->addAction(QCoreApplication::translate("ResultsWindow", "打开所在文件夹"),
+                                  this, [this, folder] { openFolder(folder); });
+  menu->addAction(QCoreApplication::translate("ResultsWindow", "复制路径"), this,
+                  [path] { QGuiApplication::clipboard()->setText(path); });
+  QAction* copyHost =
+      menu->addAction(QCoreApplication::translate("ResultsWindow", "复制 Linux 路径"), this,
+                      [host] { QGuiApplication::clipboard()->setText(QString::fromStdString(host)); });
+  QAction* keep = menu->addAction(QCoreApplication::translate("ResultsWindow", "始终保留"), this,
+                                  [this, item] { KeepRow(item); });
+  for (QAction* action : {open, copyHost, keep}) action->setEnabled(!host.empty());
+  return menu;
+}
+
+void ResultsWindow::KeepRow(QTreeWidgetItem* item) {
+  const int row = list_->indexOfTopLevelItem(item);
+  if (row < 0) return;
+  const std::string host = item->data(kColumnPath, kHostPathRole).toString().toStdString();
+  if (settings_ && AddOnce(&settings_->settings.keep, host)) settings_->Save();
+  SetRowTicked(row, false);
+  SetRowReason(row, kKeptReason);
+  if (showingScan_) {
+    CopyTicks(ListTicks(), state_);
+    SetStatus(SelectionStatusText(state_));
+  }
+}
+
+void ResultsWindow::GoBack() {
+  wentBack_ = true;
+  close();
 }
 
 }  // namespace qm

@@ -11,25 +11,48 @@
 namespace qm {
 
 int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
-                  const std::optional<std::array<int32_t, 4>>& firstTicks) {
+                  const std::optional<std::array<int32_t, 4>>& firstTicks, SettingsStore* settings) {
   // Declared before the windows, so they are released after them: by then the
   // results window has stopped its worker and waited for it. This is the one
   // place the state goes, on every path out of this function.
   AppState state;
-  std::unique_ptr<Platform> platform;
+  std::unique_ptr<OpenedPlaces> opened;
   std::unique_ptr<ResultsWindow> results;
 
   state.RulesKey = EmbeddedRulesKey();
-  {
-    MainWindow mainWindow(state, std::move(places), rulesBlob);
-    if (firstTicks) mainWindow.TickCategories(*firstTicks);
-    mainWindow.exec();
-    platform = mainWindow.TakePlatform();
-    results = mainWindow.TakeResultsWindow();
+  std::optional<std::array<int32_t, 4>> ticks = firstTicks;
+  int chosen = -1;
+  // "返回" in the results window brings the first window back with the same
+  // places, choice and boxes, for a search afresh.
+  while (true) {
+    {
+      MainWindow mainWindow(state, std::move(places), rulesBlob, settings);
+      if (ticks) mainWindow.TickCategories(*ticks);
+      if (chosen >= 0) mainWindow.ChoosePlaceAt(chosen);
+      mainWindow.exec();
+      opened = mainWindow.TakePlaces();
+      results = mainWindow.TakeResultsWindow();
+      places = mainWindow.Places();
+      ticks = mainWindow.Ticks();
+      chosen = mainWindow.ChosenPlace();
+    }
+    // The loop ends when the results window closes, the last window to close.
+    if (!results) break;
+    QApplication::exec();
+    const bool back = results->WentBack();
+    results.reset();
+    opened.reset();
+    if (!back) break;
+    ClearSearch(state);
   }
-  // The loop ends when the results window closes, the last window to close.
-  if (results) QApplication::exec();
   return 0;
+}
+
+void ClearSearch(AppState& state) {
+  state.CategoryFlags = {};
+  state.FoundItems.clear();
+  state.ResultRows.clear();
+  state.ScanTotalBytes = 0;
 }
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/place_choice.h"
+#include "app/settings.h"
 #include "scan/app_state.h"
 
 namespace qm {
@@ -21,7 +22,15 @@ namespace qm {
 // worker has returned. `rulesBlob` is normally EmbeddedRulesBlob();
 // `firstTicks`, when given, are the category boxes ticked at first (see
 // MainWindow::TickCategories). Returns the exit code, 0.
+// "返回" in the results window shows the main window again with the same
+// place and categories. `settings`, when given, are the remembered choices
+// the windows start with and keep up to date.
 int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
-                  const std::optional<std::array<int32_t, 4>>& firstTicks = std::nullopt);
+                  const std::optional<std::array<int32_t, 4>>& firstTicks = std::nullopt,
+                  SettingsStore* settings = nullptr);
+
+// Forgets what the last search found and which categories it took, before
+// the next one.
+void ClearSearch(AppState& state);
 
 }  // namespace qm

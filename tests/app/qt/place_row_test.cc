@@ -52,23 +52,25 @@ TEST_F(PlaceRowTest, ListsThePlacesFoundAndScansTheOneChosen) {
   window.show();
 
   QComboBox* places = window.PlaceBox();
-  ASSERT_EQ(static_cast<size_t>(places->count()), found);
-  EXPECT_EQ(places->itemText(0).toStdString(), "WINEPREFIX（" + fixture.Root() + "/custom）");
-  EXPECT_EQ(places->itemText(1).toStdString(), "Wine（~/.wine）");
+  ASSERT_EQ(static_cast<size_t>(places->count()), found + 1);
+  EXPECT_EQ(places->itemText(0).toStdString(), "全部位置（" + std::to_string(found) + " 个）");
+  EXPECT_EQ(places->itemText(1).toStdString(), "WINEPREFIX（" + fixture.Root() + "/custom）");
+  EXPECT_EQ(places->itemText(2).toStdString(), "Wine（~/.wine）");
   EXPECT_EQ(state.SystemInfo.UserName, "alice");
 
   places->setCurrentIndex(places->findText(QString::fromStdString(portalText)));
   EXPECT_EQ(state.SystemInfo.UserName, "steamuser");
   QTest::mouseClick(window.StartButton(), Qt::LeftButton);
 
-  const std::unique_ptr<Platform> platform = window.TakePlatform();
+  const std::unique_ptr<OpenedPlaces> opened = window.TakePlaces();
   const std::unique_ptr<ResultsWindow> results = window.TakeResultsWindow();
   ASSERT_NE(results, nullptr);
   EXPECT_TRUE(ProcessEventsUntil([&] { return results->CleanButton()->isEnabled(); }));
   EXPECT_EQ(RowPaths(*results->ResultList()), std::vector<std::string>{"C:\\junk\\sys\\"});
   EXPECT_EQ(state.PlaceText, portalText);
   EXPECT_EQ(state.DriveCFolder, fixture.PortalPrefix() + "/drive_c");
-  EXPECT_EQ(platform->UserName(), "steamuser");
+  ASSERT_EQ(opened->List().size(), 1u);
+  EXPECT_EQ(opened->List()[0].Platform->UserName(), "steamuser");
 }
 
 TEST_F(PlaceRowTest, BrowseTakesAPlaceAndRefusesAnyOtherFolder) {
@@ -83,18 +85,18 @@ TEST_F(PlaceRowTest, BrowseTakesAPlaceAndRefusesAnyOtherFolder) {
   ASSERT_NE(refusal, nullptr);
   EXPECT_EQ(refusal->text().toStdString(), NotAPlaceText(fixture.Root() + "/outside"));
   CloseMessageBox();
-  EXPECT_EQ(places->count(), found);
+  EXPECT_EQ(places->count(), found + 1);
   EXPECT_EQ(places->currentIndex(), 0);
 
-  // A place not listed joins the list first and is chosen.
+  // A place not listed joins the list first, after "全部位置", and is chosen.
   Pick(window, fixture.Root() + "/picked");
-  EXPECT_EQ(places->count(), found + 1);
+  EXPECT_EQ(places->count(), found + 2);
   EXPECT_EQ(places->currentText().toStdString(), "picked（" + fixture.Root() + "/picked）");
   EXPECT_EQ(state.SystemInfo.UserName, "zoe");
 
   // A listed one is chosen under its own name.
   Pick(window, fixture.Home() + "/.steam/steam/steamapps/compatdata/620/pfx");
-  EXPECT_EQ(places->count(), found + 1);
+  EXPECT_EQ(places->count(), found + 2);
   EXPECT_EQ(places->currentText().toStdString(), portalText);
   EXPECT_EQ(state.SystemInfo.UserName, "steamuser");
 }

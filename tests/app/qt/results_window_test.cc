@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -17,6 +18,7 @@
 
 #include "app/clean_question.h"
 #include "app/qt/results_window.h"
+#include "app/settings.h"
 #include "app_fixture.h"
 #include "scan/sizes.h"
 
@@ -96,7 +98,8 @@ TEST_F(ResultsWindowTest, OpensWaitingWithAnEmptyListAndTheCleanButtonDisabled) 
       {window.ResultList(), {16, 40, 584, 248}},
       {window.ExitButton(), {16, 304, 120, 24}},
       {window.CleanButton(), {480, 304, 120, 24}},
-      {window.Progress(), {152, 304, 312, 24}},  // between the two buttons
+      {window.Progress(), {152, 304, 216, 24}},  // between "退出" and "返回"
+      {window.BackButton(), {384, 304, 80, 24}},
   };
   for (const auto& c : controls) {
     EXPECT_EQ(c.control->geometry(), c.geometry);
@@ -110,7 +113,8 @@ TEST_F(ResultsWindowTest, OpensWaitingWithAnEmptyListAndTheCleanButtonDisabled) 
 
   QTreeWidget* list = window.ResultList();
   EXPECT_EQ(list->topLevelItemCount(), 0);
-  ASSERT_EQ(list->columnCount(), 3);
+  ASSERT_EQ(list->columnCount(), 4);
+  EXPECT_TRUE(list->isColumnHidden(kColumnPlace)) << "one place: no place column";
   const struct {
     QString title;
     int width;
@@ -457,6 +461,139 @@ TEST_F(ResultsWindowTest, ClosingDuringACleanKeepsWhatWasDeleted) {
   QTest::qWait(20);
   EXPECT_FALSE(StatusStartsWith(window, kCleanDone));
   EXPECT_EQ(Snapshot(canary), canaryBefore);
+}
+
+
+// Three places in one window: the place column, the rows' menus, the window
+// that grows, and the question while Wine runs in one of them.
+class AllPlacesWindowTest : public ResultsWindowTest {
+ protected:
+  AllPlacesWindowTest() {
+    for (TempPrefix* other : {&second, &third}) {
+      other->FileOfSize("C:\\junk\\sys\\a.tmp", 100);
+      other->FileOfSize("C:\\junk\\web\\cache.bin", 200);
+    }
+    places = {{"甲", prefix.Root(), &platform, {}},
+              {"乙", second.Root(), secondPlatform.get(), {}},
+              {"丙", third.Root(), thirdPlatform.get(), {}}};
+    store.path = prefix.Root() + "/settings.ini";
+  }
+
+  std::vector<std::string> Column(const ResultsWindow& window, int column) const {
+    std::vector<std::string> texts;
+    QTreeWidget* list = window.ResultList();
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+      texts.push_back(list->topLevelItem(row)->text(column).toStdString());
+    }
+    return texts;
+  }
+
+  TempPrefix second;
+  TempPrefix third;
+  std::unique_ptr<Platform> secondPlatform = second.MakePlatform();
+  std::unique_ptr<Platform> thirdPlatform = third.MakePlatform();
+  std::vector<ScanPlace> places;
+  SettingsStore store;
+};
+
+TEST_F(AllPlacesWindowTest, EveryPlaceIsScannedAndEachRowNamesItsPlace) {
+  ResultsWindow window(state, places, TestRulesBlob(), &store);
+  ScanAndWait(window);
+  EXPECT_FALSE(window.ResultList()->isColumnHidden(kColumnPlace));
+  EXPECT_EQ(window.ResultList()->headerItem()->text(kColumnPlace), "位置");
+  EXPECT_EQ(Column(window, kColumnPlace), (std::vector<std::string>{"甲", "甲", "乙", "乙", "丙", "丙"}));
+  QTreeWidgetItem* row = window.ResultList()->topLevelItem(2);
+  EXPECT_EQ(row->toolTip(kColumnPath).toStdString(),
+            "C:\\junk\\sys\\\n" + second.Host("C:\\junk\\sys") + "/");
+
+  ResultsWindow single(state, platform, TestRulesBlob());
+  EXPECT_TRUE(single.ResultList()->isColumnHidden(kColumnPlace));
+}
+
+TEST_F(AllPlacesWindowTest, TheRowMenuOpensCopiesAndKeeps) {
+  ResultsWindow window(state, places, TestRulesBlob(), &store);
+  std::vector<std::string> opened;
+  window.openFolder = [&](const std::string& folder) { opened.push_back(folder); };
+  ScanAndWait(window);
+
+  QMenu* menu = window.RowMenu(3);
+  std::vector<std::string> texts;
+  for (QAction* action : menu->actions()) texts.push_back(action->text().toStdString());
+  ASSERT_EQ(texts, (std::vector<std::string>{"打开所在文件夹", "复制路径", "复制 Linux 路径", "始终保留"}));
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(opened, std::vector<std::string>{second.Host("C:\\junk\\web") + "/"});
+  menu->actions()[1]->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "C:\\junk\\web\\");
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), second.Host("C:\\junk\\web") + "/");
+  menu->actions()[3]->trigger();
+  delete menu;
+
+  EXPECT_EQ(store.settings.keep, std::vector<std::string>{second.Host("C:\\junk\\web") + "/"});
+  EXPECT_EQ(ReadSettings(store.path).settings.keep, store.settings.keep) << "written at once";
+  QTreeWidgetItem* kept = window.ResultList()->topLevelItem(3);
+  EXPECT_EQ(kept->checkState(kColumnType), Qt::Unchecked);
+  EXPECT_TRUE(kept->text(kColumnType).startsWith("【已保留】"));
+  EXPECT_TRUE(window.StatusLabel()->text().contains("已选")) << window.StatusLabel()->text().toStdString();
+}
+
+TEST_F(AllPlacesWindowTest, TheWindowGrowsFromItsFirstGeometryAndTheListTakesTheRoom) {
+  ResultsWindow window(state, places, TestRulesBlob(), &store);
+  ScanAndWait(window);
+  EXPECT_EQ(window.size(), QSize(614, 343));
+  EXPECT_EQ(window.ResultList()->geometry(), QRect(16, 40, 584, 248));
+  const int pathWidth = window.ResultList()->columnWidth(kColumnPath);
+
+  window.resize(1014, 543);
+  EXPECT_EQ(window.ResultList()->geometry(), QRect(16, 40, 984, 448));
+  EXPECT_EQ(window.CleanButton()->geometry(), QRect(880, 504, 120, 24));
+  EXPECT_EQ(window.BackButton()->geometry(), QRect(784, 504, 80, 24));
+  EXPECT_EQ(window.ExitButton()->geometry(), QRect(16, 504, 120, 24));
+  EXPECT_GT(window.ResultList()->columnWidth(kColumnPath), pathWidth);
+  EXPECT_EQ(window.ResultList()->columnWidth(kColumnSize), 80);
+
+  window.resize(300, 200);
+  EXPECT_EQ(window.size(), QSize(614, 343)) << "never smaller than at first";
+}
+
+TEST_F(AllPlacesWindowTest, BackClosesTheWindowAndSaysSo) {
+  ResultsWindow window(state, places, TestRulesBlob(), &store);
+  ScanAndWait(window);
+  EXPECT_FALSE(window.WentBack());
+  QTest::mouseClick(window.BackButton(), Qt::LeftButton);
+  EXPECT_TRUE(window.WentBack());
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AllPlacesWindowTest, UntickedRowsAreRememberedByRuleName) {
+  ResultsWindow window(state, places, TestRulesBlob(), &store);
+  ScanAndWait(window);
+  Tick(window, 1, false);
+  EXPECT_EQ(store.settings.unticked, std::vector<std::string>{"网页缓存"});
+  EXPECT_EQ(ReadSettings(store.path).settings.unticked, store.settings.unticked);
+  Tick(window, 1, true);
+  EXPECT_TRUE(store.settings.unticked.empty());
+}
+
+TEST_F(AllPlacesWindowTest, TheQuestionNamesThePlaceWhereWineRunsAndLeavesItOutByDefault) {
+  ResultsWindow window(state, places, TestRulesBlob(), &store);
+  window.wineRunning = [this](const std::string& hostPath) { return hostPath == second.Root(); };
+  ScanAndWait(window);
+  const std::string before = Snapshot(second.Root());
+
+  QMessageBox* box = PressClean(window);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->text().contains("乙")) << box->text().toStdString();
+  ASSERT_NE(Button(box, "跳过这些位置"), nullptr);
+  ASSERT_NE(Button(box, "照样清理"), nullptr);
+  EXPECT_EQ(box->defaultButton(), Button(box, "跳过这些位置"));
+  QTest::mouseClick(Button(box, "跳过这些位置"), Qt::LeftButton);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return StatusStartsWith(window, kCleanDone); }));
+
+  EXPECT_EQ(Snapshot(second.Root()), before);
+  EXPECT_FALSE(third.Exists("C:\\junk\\sys\\a.tmp"));
+  EXPECT_FALSE(prefix.Exists("C:\\junk\\web\\cache.bin"));
+  EXPECT_EQ(Column(window, kColumnPlace), (std::vector<std::string>{"乙", "乙"}));
 }
 
 }  // namespace
