@@ -69,6 +69,7 @@ enum class StayReason {
   kNoPermission,  // the system refused: no permission, or an immutable entry
   kInUse,         // busy: in use by another program
   kMounted,       // a mounted folder, never entered
+  kCloudFile,     // a cloud-file placeholder: deleting it would delete the file in the cloud
   kOther,         // anything else: a name kept by the rules, a folder swapped meanwhile
 };
 

@@ -14,6 +14,9 @@
 #include "scan/app_state.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // First of all: a drive without a disk fails its call instead of raising
+  // the system's "no disk" box.
+  SetErrorMode(SEM_FAILCRITICALERRORS);
   const INITCOMMONCONTROLSEX controls = {
       sizeof(INITCOMMONCONTROLSEX),
       ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};

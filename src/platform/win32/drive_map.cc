@@ -29,17 +29,22 @@ std::unique_ptr<Platform> Platform::FromDriveMap(const DriveMap& drives) {
 }
 
 std::unique_ptr<Platform> Platform::FromEnvironment() {
-  // Network, optical and RAM drives hold no junk of this machine's own.
-  DriveMap drives;
-  DWORD letters = GetLogicalDrives();
-  for (int i = 0; i < 26; ++i) {
-    if (!(letters & (1u << i))) continue;
-    const char letter = static_cast<char>('A' + i);
-    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
-    UINT type = GetDriveTypeW(root);
-    if (type == DRIVE_FIXED || type == DRIVE_REMOVABLE) drives[letter] = std::string{letter, ':', '\\'};
-  }
-  return FromDriveMap(drives);
+  // The drives are found when a file service is first called, on the
+  // worker's thread: an empty card reader or a sleeping disk never holds up
+  // a window. Network, optical and RAM drives hold no junk of this machine's own.
+  auto findDrives = [] {
+    DriveMap drives;
+    DWORD letters = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+      if (!(letters & (1u << i))) continue;
+      const char letter = static_cast<char>('A' + i);
+      const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
+      UINT type = GetDriveTypeW(root);
+      if (type == DRIVE_FIXED || type == DRIVE_REMOVABLE) drives[letter] = std::string{letter, ':', '\\'};
+    }
+    return drives;
+  };
+  return std::make_unique<win32::Win32Platform>(findDrives, win32::CurrentUserSid());
 }
 
 }  // namespace qm

@@ -10,6 +10,22 @@ namespace qm::win32 {
 namespace {
 
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr NTSTATUS kFileIsADirectory = static_cast<NTSTATUS>(0xC00000BAL);
+
+// FileDispositionInfoEx, from Windows 10 1607 on (1809 for the read-only flag).
+struct DispositionEx {
+  DWORD flags;
+};
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+constexpr DWORD kDispositionIgnoreReadOnly = 0x10;
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
+bool SetBasicAttributes(HANDLE entry, DWORD attributes) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic);
+}
 
 ACCESS_MASK RightsFor(Access access) {
   ACCESS_MASK rights = SYNCHRONIZE | FILE_READ_ATTRIBUTES;
@@ -39,20 +55,52 @@ NTSTATUS CreateAt(HANDLE folder, const std::wstring& name, ACCESS_MASK rights, U
                       nullptr, 0);
 }
 
+// Opens an existing entry, the name as it is first: where a file system tells
+// letter case apart, it wins over another entry that differs only in case.
+NTSTATUS OpenExisting(HANDLE folder, const std::string& name, Access access, ULONG options, UniqueHandle* entry) {
+  const std::wstring wide = text::Widen(name);
+  HANDLE handle = nullptr;
+  NTSTATUS status = CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, false, &handle);
+  if (status < 0) status = CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, true, &handle);
+  if (status >= 0) {
+    *entry = UniqueHandle(handle);
+  } else {
+    // Callers read why from the last error, as after any Win32 call.
+    SetLastError(RtlNtStatusToDosError(status));
+  }
+  return status;
+}
+
 }  // namespace
 
 UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access) {
-  ULONG options = access == Access::kList ? FILE_DIRECTORY_FILE : 0;
-  const std::wstring wide = text::Widen(name);
-  // The name as it is first: where a file system tells letter case apart, it
-  // wins over another entry that differs only in case.
-  HANDLE handle = nullptr;
-  if (CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, false, &handle) >= 0) return UniqueHandle(handle);
-  NTSTATUS status = CreateAt(folder, wide, RightsFor(access), FILE_OPEN, options, true, &handle);
-  if (status >= 0) return UniqueHandle(handle);
-  // Callers read why from the last error, as after any Win32 call.
-  SetLastError(RtlNtStatusToDosError(status));
-  return {};
+  UniqueHandle entry;
+  OpenExisting(folder, name, access, access == Access::kList ? FILE_DIRECTORY_FILE : 0, &entry);
+  return entry;
+}
+
+UniqueHandle OpenToDelete(HANDLE folder, const std::string& name, EntryInfo* info) {
+  UniqueHandle entry;
+  const NTSTATUS status = OpenExisting(folder, name, Access::kDelete, FILE_NON_DIRECTORY_FILE, &entry);
+  if (status >= 0) return Inspect(entry.get(), info) ? std::move(entry) : UniqueHandle();
+  if (status != kFileIsADirectory) return {};
+  // A folder, or a link to one: only a link is opened for deletion, and only
+  // while it is still the entry that was looked at.
+  EntryInfo seen;
+  UniqueHandle look = OpenAt(folder, name, Access::kInspect);
+  if (!look.valid() || !Inspect(look.get(), &seen)) return {};
+  *info = seen;
+  if (!IsLink(seen.attributes, seen.tag)) {
+    SetLastError(ERROR_DIRECTORY);
+    return {};
+  }
+  entry = OpenAt(folder, name, Access::kDelete);
+  if (!entry.valid() || !Inspect(entry.get(), info)) return {};
+  if (info->volume != seen.volume || info->index != seen.index) {
+    SetLastError(ERROR_FILE_NOT_FOUND);  // gone meanwhile
+    return {};
+  }
+  return entry;
 }
 
 UniqueHandle OpenRootFolder(const std::string& path) {
@@ -77,18 +125,35 @@ bool Inspect(HANDLE entry, EntryInfo* info) {
   BY_HANDLE_FILE_INFORMATION file;
   if (!GetFileInformationByHandle(entry, &file)) return false;
   info->attributes = file.dwFileAttributes;
-  info->size = IsRealFolder(file.dwFileAttributes) || IsReparsePoint(file.dwFileAttributes)
-                   ? 0
-                   : static_cast<int64_t>((uint64_t{file.nFileSizeHigh} << 32) | file.nFileSizeLow);
+  info->tag = 0;
+  if (file.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+    info->tag = tag.ReparseTag;
+  }
+  info->size = SizeOf(info->attributes, info->tag,
+                      static_cast<int64_t>((uint64_t{file.nFileSizeHigh} << 32) | file.nFileSizeLow));
   info->volume = file.dwVolumeSerialNumber;
   info->index = (uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
   return true;
 }
 
-bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+bool IsLink(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag);
+}
 
-bool IsRealFolder(DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsReparsePoint(attributes);
+bool IsCloudFile(DWORD attributes, DWORD tag) {
+  // Cloud tags differ only in the bits of IO_REPARSE_TAG_CLOUD_MASK.
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (tag & ~static_cast<DWORD>(IO_REPARSE_TAG_CLOUD_MASK)) == static_cast<DWORD>(IO_REPARSE_TAG_CLOUD);
+}
+
+bool IsRealFolder(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(attributes, tag) && !IsCloudFile(attributes, tag);
+}
+
+int64_t SizeOf(DWORD attributes, DWORD tag, int64_t size) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(attributes, tag) ? 0 : size;
 }
 
 bool ListFolder(HANDLE folder, std::vector<ListedEntry>* entries) {
@@ -109,9 +174,9 @@ bool ListFolder(HANDLE folder, std::vector<ListedEntry>* entries) {
       if (text::Narrow(record->FileName, record->FileNameLength / sizeof(wchar_t), &entry.name) &&
           entry.name != "." && entry.name != ".." && names::IsWindowsName(entry.name)) {
         entry.attributes = record->FileAttributes;
-        entry.size = IsRealFolder(entry.attributes) || IsReparsePoint(entry.attributes)
-                         ? 0
-                         : record->EndOfFile.QuadPart;
+        // A listing gives a reparse point's tag in place of its extended attributes' size.
+        entry.tag = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? record->EaSize : 0;
+        entry.size = SizeOf(entry.attributes, entry.tag, record->EndOfFile.QuadPart);
         entries->push_back(std::move(entry));
       }
       if (record->NextEntryOffset == 0) break;
@@ -120,9 +185,20 @@ bool ListFolder(HANDLE folder, std::vector<ListedEntry>* entries) {
   }
 }
 
-bool DeleteOpened(HANDLE entry) {
+bool DeleteOpened(HANDLE entry, DWORD attributes) {
+  DispositionEx posix{kDispositionDelete | kDispositionPosixSemantics | kDispositionIgnoreReadOnly};
+  if (SetFileInformationByHandle(entry, kDispositionInfoEx, &posix, sizeof posix)) return true;
+  const DWORD error = GetLastError();
+  // Refused for the entry's own sake: the old call would be refused too.
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_DIR_NOT_EMPTY) return false;
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readOnly && !SetBasicAttributes(entry, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
   FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition);
+  if (SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition)) return true;
+  const DWORD refused = GetLastError();
+  if (readOnly) SetBasicAttributes(entry, attributes);
+  SetLastError(refused);
+  return false;
 }
 
 }  // namespace qm::win32

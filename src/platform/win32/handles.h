@@ -53,7 +53,7 @@ enum class Access {
   kList,       // list a folder
   kRead,       // read a file's bytes
   kReadWrite,  // read and write a file's bytes
-  kDelete,     // delete it (clearing its read-only bit first where asked)
+  kDelete,     // delete it, and clear its read-only bit where that is needed
 };
 
 // Opens the entry `name` (one name, matched ignoring letter case) of the open
@@ -69,28 +69,48 @@ bool CreateFolderAt(HANDLE folder, const std::string& name);
 // What an open handle says of its entry.
 struct EntryInfo {
   DWORD attributes = 0;  // FILE_ATTRIBUTE_* bits
-  int64_t size = 0;      // bytes of a regular file; 0 for anything else
+  DWORD tag = 0;         // the reparse tag; 0 for an entry without one
+  int64_t size = 0;      // bytes of a file; 0 for a folder or a link
   uint64_t volume = 0;   // volume serial number and file index:
   uint64_t index = 0;    // together they tell one entry apart from another
 };
 bool Inspect(HANDLE entry, EntryInfo* info);
 
-// A real folder: a reparse point to one is not.
-bool IsRealFolder(DWORD attributes);
-bool IsReparsePoint(DWORD attributes);
+// Opens the file or link `name` of the open folder to delete it. A folder is
+// not opened for deletion, which would fail where another program has it as
+// its current folder: the handle is invalid then and `info` says it is a
+// folder. `info` says what the opened entry is.
+UniqueHandle OpenToDelete(HANDLE folder, const std::string& name, EntryInfo* info);
+
+// What a reparse tag makes of an entry. Only name surrogates (junctions,
+// symbolic links, mounted folders) are links: never entered, 0 bytes, removed
+// as themselves. Compressed, deduplicated and other tagged entries are files
+// and folders like any other, except cloud-file placeholders: deleting one
+// deletes the file in the cloud, so they are never deleted nor entered.
+bool IsLink(DWORD attributes, DWORD tag);
+bool IsCloudFile(DWORD attributes, DWORD tag);
+// A folder that the walks enter: no link, no cloud placeholder.
+bool IsRealFolder(DWORD attributes, DWORD tag);
+// The bytes an entry of `size` bytes counts for: 0 for folders and links.
+int64_t SizeOf(DWORD attributes, DWORD tag, int64_t size);
 
 // An entry of a folder listing, in the folder's own order.
 struct ListedEntry {
   std::string name;
   DWORD attributes = 0;
+  DWORD tag = 0;
   int64_t size = 0;
 };
 // Every entry of the open folder (opened with kList) other than "."
 // and "..", whose name a Windows path can hold. False when it cannot be read.
 bool ListFolder(HANDLE folder, std::vector<ListedEntry>* entries);
 
-// Marks the open entry (opened with kDelete) for deletion; it goes
-// when its last handle closes. A folder must be empty by then.
-bool DeleteOpened(HANDLE entry);
+// Deletes the open entry (opened with kDelete or OpenToDelete), whose
+// attributes are `attributes`: with POSIX semantics, so that its name goes at
+// once even while another program holds it open, ignoring the read-only bit.
+// Where the system lacks that call, the old one only marks the entry for
+// deletion when its last handle closes, after clearing its read-only bit.
+// A folder must be empty. True when the system took the call.
+bool DeleteOpened(HANDLE entry, DWORD attributes);
 
 }  // namespace qm::win32

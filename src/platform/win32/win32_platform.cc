@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -16,15 +17,16 @@ namespace qm::win32 {
 
 namespace {
 
-// Windows' own attribute bits, but a reparse point is no directory to the
-// program: it is an entry that is never entered.
-int AttributesOf(DWORD attributes) {
+// Windows' own attribute bits, but a link or a cloud placeholder is no
+// directory to the program: it is an entry that is never entered.
+int AttributesOf(DWORD attributes, DWORD tag) {
   int bits = static_cast<int>(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
-  return IsRealFolder(attributes) ? bits | kAttrDirectory : bits & ~kAttrReadOnly;
+  return IsRealFolder(attributes, tag) ? bits | kAttrDirectory : bits & ~kAttrReadOnly;
 }
 
-bool IsReadOnlyFile(DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_READONLY) && !IsRealFolder(attributes) && !IsReparsePoint(attributes);
+bool IsReadOnlyFile(const EntryInfo& info) {
+  return (info.attributes & FILE_ATTRIBUTE_READONLY) && !(info.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !IsLink(info.attributes, info.tag);
 }
 
 std::string SystemFolder(UINT (*WINAPI query)(LPWSTR, UINT)) {
@@ -37,18 +39,48 @@ std::string SystemFolder(UINT (*WINAPI query)(LPWSTR, UINT)) {
 
 }  // namespace
 
-Win32Platform::Win32Platform(const DriveMap& drives) {
-  for (const auto& [drive, folder] : drives) {
-    UniqueHandle root = OpenRootFolder(folder);
-    EntryInfo info;
-    if (!root.valid() || !Inspect(root.get(), &info)) continue;
-    rootIds_.Add(info);
-    roots_[drive] = std::move(root);
+std::string CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  UniqueHandle owned(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<char> buffer(size);
+  char* text = nullptr;
+  if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size) ||
+      !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    return {};
   }
+  std::string sid = text;
+  LocalFree(text);
+  return sid;
+}
+
+Win32Platform::Win32Platform(const DriveMap& drives) : findDrives_([drives] { return drives; }) { Roots(); }
+
+Win32Platform::Win32Platform(std::function<DriveMap()> findDrives, std::string recycleBinOwner)
+    : findDrives_(std::move(findDrives)), recycleBinOwner_(std::move(recycleBinOwner)) {}
+
+const std::map<char, UniqueHandle>& Win32Platform::Roots() const {
+  std::call_once(opened_, [this] {
+    for (const auto& [drive, folder] : findDrives_()) {
+      UniqueHandle root = OpenRootFolder(folder);
+      EntryInfo info;
+      if (!root.valid() || !Inspect(root.get(), &info)) continue;
+      rootIds_.Add(info);
+      roots_[drive] = std::move(root);
+    }
+  });
+  return roots_;
+}
+
+const DriveRoots& Win32Platform::RootIds() const {
+  Roots();
+  return rootIds_;
 }
 
 UniqueHandle Win32Platform::OpenFolder(const WindowsPath& path, size_t depth, Access access) const {
-  auto root = roots_.find(path.drive);
+  auto root = Roots().find(path.drive);
   if (root == roots_.end() || depth > path.parts.size()) return {};
   if (depth == 0) {
     // The root stays open for listing, which is all a root is used for.
@@ -62,7 +94,7 @@ UniqueHandle Win32Platform::OpenFolder(const WindowsPath& path, size_t depth, Ac
     HANDLE here = i == 0 ? root->second.get() : current.get();
     UniqueHandle next = OpenAt(here, path.parts[i], i + 1 == depth ? access : Access::kList);
     EntryInfo info;
-    if (!next.valid() || !Inspect(next.get(), &info) || !IsRealFolder(info.attributes)) return {};
+    if (!next.valid() || !Inspect(next.get(), &info) || !IsRealFolder(info.attributes, info.tag)) return {};
     current = std::move(next);
   }
   return current;
@@ -77,7 +109,7 @@ UniqueHandle Win32Platform::OpenEntry(const WindowsPath& path, Access access, En
     if (folder.valid()) entry = OpenAt(folder.get(), path.parts.back(), access);
   }
   if (!entry.valid() || !Inspect(entry.get(), info)) return {};
-  if (path.endsWithSeparator && !IsRealFolder(info->attributes)) return {};
+  if (path.endsWithSeparator && !IsRealFolder(info->attributes, info->tag)) return {};
   return entry;
 }
 
@@ -93,7 +125,7 @@ int Win32Platform::Attributes(const std::string& path) {
   WindowsPath parsed;
   EntryInfo info;
   if (!ParseWindowsPath(path, &parsed) || !OpenEntry(parsed, Access::kInspect, &info).valid()) return -1;
-  return AttributesOf(info.attributes);
+  return AttributesOf(info.attributes, info.tag);
 }
 
 int64_t Win32Platform::FileSize(const std::string& path) {
@@ -113,7 +145,7 @@ FileSearch Win32Platform::FindFirst(const std::string& pattern, FindFilter filte
   std::vector<FindEntry> found;
   for (ListedEntry& entry : listed) {
     if (!names::MatchesWildcard(mask, entry.name)) continue;
-    found.push_back({std::move(entry.name), AttributesOf(entry.attributes), entry.size});
+    found.push_back({std::move(entry.name), AttributesOf(entry.attributes, entry.tag), entry.size});
   }
   return OrderedSearch(std::move(found), mask, filter);
 }
@@ -136,39 +168,44 @@ bool Win32Platform::DeleteFile(const std::string& path, StayReason* reason, int6
     why = StayReason::kOther;  // a drive root is a folder
     return false;
   }
-  UniqueHandle entry = OpenEntry(parsed, Access::kDelete, &info);
+  UniqueHandle folder = OpenFolder(parsed, parsed.parts.size() - 1, Access::kList);
+  UniqueHandle entry = folder.valid() ? OpenToDelete(folder.get(), parsed.parts.back(), &info) : UniqueHandle();
+  if (IsCloudFile(info.attributes, info.tag)) {
+    why = StayReason::kCloudFile;
+    return false;
+  }
   if (!entry.valid()) {
-    // Something that is there but cannot be opened to delete says why.
+    // A folder is no file; something else that is there but cannot be
+    // opened to delete says why.
     const DWORD error = GetLastError();
-    if (Attributes(path) != -1) why = ReasonOf(error);
+    if (IsRealFolder(info.attributes, info.tag)) {
+      why = StayReason::kOther;
+    } else if (Attributes(path) != -1) {
+      why = ReasonOf(error);
+    }
     return false;
   }
-  if (IsRealFolder(info.attributes) || IsReadOnlyFile(info.attributes)) {
-    why = IsRealFolder(info.attributes) ? StayReason::kOther : StayReason::kReadOnly;
+  if (parsed.endsWithSeparator) return false;  // names a folder, and this is none
+  if (IsReadOnlyFile(info)) {
+    why = StayReason::kReadOnly;
     return false;
   }
-  if (DeleteOpened(entry.get())) {
-    if (bytes) *bytes = info.size;
-    return true;
-  }
-  why = ReasonOf(GetLastError());
-  return false;
+  if (!DeleteEntry(folder.get(), parsed.parts.back(), std::move(entry), info, &why)) return false;
+  if (bytes) *bytes = info.size;
+  return true;
 }
 
 UniqueHandle Win32Platform::OpenFolderToWalk(const WindowsPath& path, UniqueHandle* parent, EntryInfo* info,
                                              StayReason* reason) const {
-  *reason = StayReason::kOther;  // a drive root, a file or a reparse point
+  *reason = StayReason::kOther;  // a drive root
   if (path.parts.empty()) return {};
   *parent = OpenFolder(path, path.parts.size() - 1, Access::kList);
-  UniqueHandle entry = parent->valid() ? OpenAt(parent->get(), path.parts.back(), Access::kInspect) : UniqueHandle();
-  if (!entry.valid()) {
+  if (!parent->valid()) {
     *reason = StayReason::kNone;
     return {};
   }
   // Refused, too, when it is another drive's root reached through this one.
-  UniqueHandle folder = OpenSubfolder(parent->get(), path.parts.back(), Access::kList, rootIds_);
-  if (!folder.valid() || !Inspect(folder.get(), info)) return {};
-  return folder;
+  return OpenSubfolder(parent->get(), path.parts.back(), Access::kList, RootIds(), info, reason);
 }
 
 bool Win32Platform::RemoveFolderTree(const std::string& path, const StopCheck& stop) {
@@ -178,9 +215,9 @@ bool Win32Platform::RemoveFolderTree(const std::string& path, const StopCheck& s
   StayReason reason;
   if (!ParseWindowsPath(path, &parsed)) return false;
   UniqueHandle folder = OpenFolderToWalk(parsed, &parent, &info, &reason);
-  if (!folder.valid() || !RemoveContents(folder.get(), EmptyRules{}, rootIds_, {}, stop).AllGone()) return false;
+  if (!folder.valid() || !RemoveContents(folder.get(), EmptyRules{}, RootIds(), {}, stop).AllGone()) return false;
   folder = UniqueHandle();
-  return DeleteFolderAt(parent.get(), parsed.parts.back(), info);
+  return DeleteFolderAt(parent.get(), parsed.parts.back(), info, &reason);
 }
 
 Removal Win32Platform::EmptyFolder(const std::string& path, const EmptyRules& rules,
@@ -195,7 +232,7 @@ Removal Win32Platform::EmptyFolder(const std::string& path, const EmptyRules& ru
   parsed.endsWithSeparator = false;
   UniqueHandle folder = OpenFolderToWalk(parsed, &parent, &info, &refused.reason);
   if (!folder.valid()) return refused;
-  return RemoveContents(folder.get(), rules, rootIds_, progress, stop);
+  return RemoveContents(folder.get(), rules, RootIds(), progress, stop);
 }
 
 bool Win32Platform::ReadFile(const std::string& path, std::string* bytes) {
@@ -205,8 +242,9 @@ bool Win32Platform::ReadFile(const std::string& path, std::string* bytes) {
   UniqueHandle file = OpenEntry(parsed, Access::kReadWrite, &info);
   // The read-only bit refuses writing even where the system would let an
   // administrator open the file so.
-  if (!file.valid() || IsRealFolder(info.attributes) || IsReparsePoint(info.attributes) ||
-      IsReadOnlyFile(info.attributes)) {
+  // A cloud placeholder is not fetched for its bytes.
+  if (!file.valid() || (info.attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(info.attributes, info.tag) ||
+      IsCloudFile(info.attributes, info.tag) || IsReadOnlyFile(info)) {
     return false;
   }
   std::string content;
@@ -229,8 +267,8 @@ int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop
   EntryInfo info;
   if (!folder.valid() || !Inspect(folder.get(), &info)) return 0;
   // Another drive's root reached through this one is that drive's, not this folder's.
-  if (!parsed.parts.empty() && rootIds_.Contains(info)) return 0;
-  return SumFolder(folder.get(), rootIds_, stop);
+  if (!parsed.parts.empty() && RootIds().Contains(info)) return 0;
+  return SumFolder(folder.get(), RootIds(), stop);
 }
 
 void Win32Platform::AddRecycleBinFolders(char drive, HANDLE root, const StopCheck& stop,
@@ -240,13 +278,17 @@ void Win32Platform::AddRecycleBinFolders(char drive, HANDLE root, const StopChec
   std::vector<std::string> found;
   for (const ListedEntry& bin : bins) {
     if (stop && stop()) return;
-    if (!names::EqualIgnoringCase(bin.name, "$RECYCLE.BIN") || !IsRealFolder(bin.attributes)) continue;
-    UniqueHandle binFolder = OpenSubfolder(root, bin.name, Access::kList, rootIds_);
+    if (!names::EqualIgnoringCase(bin.name, "$RECYCLE.BIN") || !IsRealFolder(bin.attributes, bin.tag)) continue;
+    EntryInfo info;
+    StayReason why;
+    UniqueHandle binFolder = OpenSubfolder(root, bin.name, Access::kList, RootIds(), &info, &why);
     std::vector<ListedEntry> users;
     if (!binFolder.valid() || !ListFolder(binFolder.get(), &users)) continue;
     for (const ListedEntry& user : users) {
-      if (user.name[0] == '.' || !IsRealFolder(user.attributes)) continue;
-      if (!OpenSubfolder(binFolder.get(), user.name, Access::kList, rootIds_).valid()) continue;
+      if (user.name[0] == '.' || !IsRealFolder(user.attributes, user.tag)) continue;
+      // Another user's deleted files are theirs, even to an administrator.
+      if (!recycleBinOwner_.empty() && !names::EqualIgnoringCase(user.name, recycleBinOwner_)) continue;
+      if (!OpenSubfolder(binFolder.get(), user.name, Access::kList, RootIds(), &info, &why).valid()) continue;
       found.push_back(std::string(1, drive) + ":\\" + bin.name + "\\" + user.name);
     }
   }
@@ -256,7 +298,7 @@ void Win32Platform::AddRecycleBinFolders(char drive, HANDLE root, const StopChec
 
 std::vector<std::string> Win32Platform::RecycleBinFolders(const StopCheck& stop) {
   std::vector<std::string> folders;
-  for (const auto& [drive, root] : roots_) AddRecycleBinFolders(drive, root.get(), stop, &folders);
+  for (const auto& [drive, root] : Roots()) AddRecycleBinFolders(drive, root.get(), stop, &folders);
   return folders;
 }
 

@@ -4,7 +4,10 @@
 // point below a drive root is ever followed.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/win32/folder_walk.h"
@@ -13,9 +16,19 @@
 
 namespace qm::win32 {
 
+// The string form of the SID of the user this process runs as
+// ("S-1-5-21-...-1001"); empty when the system does not say.
+std::string CurrentUserSid();
+
 class Win32Platform : public Platform {
  public:
+  // Over the drive map, each drive's folder opened at once.
   explicit Win32Platform(const DriveMap& drives);
+  // Over the drives that `findDrives` gives, asked on the first call of a
+  // file service and on that call's thread, so that a window thread never
+  // waits on a slow or empty drive. When `recycleBinOwner` names a SID, the
+  // recycle bin lists only that user's folder of each bin.
+  Win32Platform(std::function<DriveMap()> findDrives, std::string recycleBinOwner);
 
   bool Exists(const std::string& path) override;
   int Attributes(const std::string& path) override;
@@ -51,9 +64,15 @@ class Win32Platform : public Platform {
   // The per-user folders of the bins at one drive's root.
   void AddRecycleBinFolders(char drive, HANDLE root, const StopCheck& stop,
                             std::vector<std::string>* folders) const;
+  // The drives' root folders, opened on the first call.
+  const std::map<char, UniqueHandle>& Roots() const;
+  const DriveRoots& RootIds() const;
 
-  std::map<char, UniqueHandle> roots_;
-  DriveRoots rootIds_;
+  std::function<DriveMap()> findDrives_;
+  std::string recycleBinOwner_;
+  mutable std::once_flag opened_;
+  mutable std::map<char, UniqueHandle> roots_;
+  mutable DriveRoots rootIds_;
 };
 
 }  // namespace qm::win32
