@@ -62,6 +62,10 @@ struct PlaceSources {
 // has no drives, when the home folder holds anything it looks at.
 std::vector<Place> DiscoverPlaces(const PlaceSources& sources);
 
+// The leftovers place of the home folder (leftovers.h); false when the home
+// holds nothing it looks at (no Steam, ~/Games, Wine or winetricks cache).
+bool LeftoversPlace(const PlaceSources& sources, Place* place);
+
 // The place at a folder the user named: a prefix, or the root of a Windows
 // partition (its profile chosen like a prefix's user). False when the folder
 // is neither.

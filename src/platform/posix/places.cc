@@ -194,8 +194,9 @@ class Finder {
     }
   }
 
-  void AddLeftovers(const std::string& home) {
-    Keep({PlaceKind::kLeftovers, kLeftoversPlaceName, home, {}, ""});
+  void AddLeftovers() {
+    Place place;
+    if (LeftoversPlace(sources_, &place)) Keep(std::move(place));
   }
 
   std::vector<Place> Sorted() {
@@ -256,8 +257,14 @@ std::vector<Place> DiscoverPlaces(const PlaceSources& sources) {
     }
   }
   finder.AddWindowsPartitions();
-  if (HasLeftoverSources(sources.home)) finder.AddLeftovers(sources.home);
+  finder.AddLeftovers();
   return finder.Sorted();
+}
+
+bool LeftoversPlace(const PlaceSources& sources, Place* place) {
+  if (!HasLeftoverSources(sources.home)) return false;
+  *place = {PlaceKind::kLeftovers, kLeftoversPlaceName, sources.home, {}, ""};
+  return true;
 }
 
 bool PlaceAt(const std::string& folder, const PlaceSources& sources, Place* place) {
