@@ -13,6 +13,7 @@
 #include "platform/posix/leftover_host.h"
 #include "scan/leftover_scan.h"
 #include "support/fixture_home.h"
+#include "support/private_mounts.h"
 #include "support/recording_view.h"
 #include "support/scoped_env.h"
 #include "support/temp_prefix.h"
@@ -126,6 +127,21 @@ TEST_F(LeftoverCleanTest, WhenTheSavesCannotBeMovedNothingOfThePrefixGoes) {
   EXPECT_FALSE(HostExists(steamapps_ + "/shadercache/377160"));  // the cache holds no saves
   ASSERT_EQ(view_.Rows().size(), 2u);
   EXPECT_EQ(view_.Rows()[0][2], steamapps_ + "/compatdata/377160");
+}
+
+TEST_F(LeftoverCleanTest, AMountInsideALeftoverIsNeitherEnteredNorRemoved) {
+  std::string why;
+  if (!EnterPrivateMounts(&why)) GTEST_SKIP() << why;
+  const std::string mounted = steamapps_ + "/compatdata/377160/pfx/drive_c/games";
+  fs::create_directories(mounted);
+  ScopedBindMount mount(root_ + "/outside", mounted);
+  ASSERT_TRUE(mount.mounted());
+  auto host = MakeLeftoverHost(home_, root_ + "/data");
+  EXPECT_EQ(host->Measure(mounted, {}), 0);
+  const Removal removal = host->Remove(steamapps_ + "/compatdata/377160", {}, {});
+  EXPECT_EQ(removal.reason, StayReason::kMounted);
+  EXPECT_TRUE(HostExists(mounted + "/precious.txt"));
+  EXPECT_TRUE(HostExists(steamapps_ + "/compatdata/377160/pfx/drive_c"));
 }
 
 TEST_F(LeftoverCleanTest, ACopyToAnotherFileSystemIsCheckedBeforeTheOriginalGoes) {
