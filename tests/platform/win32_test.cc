@@ -35,26 +35,33 @@ UniqueHandle HoldOpen(const std::string& hostPath, DWORD access, DWORD share) {
 // (Wine's GetProcessHandleCount always says 0).
 size_t OpenHandles() {
   struct Entry {
-    ULONG process;
-    UCHAR type;
-    UCHAR flags;
-    USHORT handle;
     PVOID object;
-    ACCESS_MASK access;
+    ULONG_PTR process;
+    ULONG_PTR handle;
+    ULONG access;
+    USHORT backTrace;
+    USHORT type;
+    ULONG attributes;
+    ULONG reserved;
   };
+  struct Table {
+    ULONG_PTR count;
+    ULONG_PTR reserved;
+    Entry entries[1];
+  };
+  constexpr auto kExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
   std::vector<char> buffer(1 << 20);
   ULONG got = 0;
   NTSTATUS status;
-  while ((status = NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(16), buffer.data(),
+  while ((status = NtQuerySystemInformation(kExtendedHandleInformation, buffer.data(),
                                             static_cast<ULONG>(buffer.size()), &got)) ==
          static_cast<NTSTATUS>(0xC0000004L)) {
     buffer.resize(buffer.size() * 2);
   }
   if (status < 0) return 0;
-  const ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
-  const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+  const auto* table = reinterpret_cast<const Table*>(buffer.data());
   size_t mine = 0;
-  for (ULONG i = 0; i < count; ++i) mine += entries[i].process == GetCurrentProcessId();
+  for (ULONG_PTR i = 0; i < table->count; ++i) mine += table->entries[i].process == GetCurrentProcessId();
   return mine;
 }
 
