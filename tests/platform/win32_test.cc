@@ -164,6 +164,28 @@ TEST_F(Win32Test, FileHeldOpenElsewhereIsNeverCountedUnlessItWent) {
   }
 }
 
+// A file with another name elsewhere frees nothing when one name goes: its
+// bytes count only with the last name.
+TEST_F(Win32Test, BytesOfAFileWithOtherNamesAreNotCountedAsFreed) {
+  prefix.File("C:\\Temp\\linked.tmp", "0123456789");
+  prefix.File("C:\\Temp\\sub\\linked.log", "0123456");
+  prefix.File("C:\\Temp\\alone.tmp", "12345");
+  for (const char* name : {"C:\\Temp\\linked.tmp", "C:\\Temp\\sub\\linked.log"}) {
+    const std::string other = prefix.Host(std::string("C:\\Keep\\") + (name + 8));
+    std::filesystem::create_directories(std::filesystem::path(Wide(other)).parent_path());
+    ASSERT_TRUE(CreateHardLinkW(Wide(other).c_str(), Wide(prefix.Host(name)).c_str(), nullptr)) << name;
+  }
+
+  int64_t bytes = -1;
+  EXPECT_TRUE(platform->DeleteFile("C:\\Temp\\linked.tmp", nullptr, &bytes));
+  EXPECT_EQ(bytes, 0);
+  const Removal removal = platform->EmptyFolder("C:\\Temp", {});
+  EXPECT_TRUE(removal.AllGone());
+  EXPECT_EQ(removal.bytesRemoved, 5);
+  EXPECT_TRUE(prefix.Exists("C:\\Keep\\linked.tmp"));
+  EXPECT_TRUE(prefix.Exists("C:\\Keep\\sub\\linked.log"));
+}
+
 // Another program's current folder is open without sharing deletion: it is
 // still a folder to the file services, and what it holds is emptied.
 TEST_F(Win32Test, FolderInUseAsAnotherProgramsCurrentFolderIsStillEmptied) {

@@ -156,7 +156,7 @@ void RemoveFile(HANDLE folder, const std::string& name, Level& level, const Empt
     level.Keep(why);
     return;
   }
-  removal->bytesRemoved = AddBytes(removal->bytesRemoved, info.size);
+  removal->bytesRemoved = AddBytes(removal->bytesRemoved, info.FreedBytes());
   if (progress) progress(removal->bytesRemoved);  // links too: a folder of them still moves
 }
 

@@ -135,6 +135,7 @@ bool Inspect(HANDLE entry, EntryInfo* info) {
                       static_cast<int64_t>((uint64_t{file.nFileSizeHigh} << 32) | file.nFileSizeLow));
   info->volume = file.dwVolumeSerialNumber;
   info->index = (uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
+  info->links = file.nNumberOfLinks;
   return true;
 }
 

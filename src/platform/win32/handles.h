@@ -73,6 +73,9 @@ struct EntryInfo {
   int64_t size = 0;      // bytes of a file; 0 for a folder or a link
   uint64_t volume = 0;   // volume serial number and file index:
   uint64_t index = 0;    // together they tell one entry apart from another
+  DWORD links = 1;       // the file's names: its bytes are freed with the last
+  // The bytes that deleting this name frees.
+  int64_t FreedBytes() const { return links > 1 ? 0 : size; }
 };
 bool Inspect(HANDLE entry, EntryInfo* info);
 

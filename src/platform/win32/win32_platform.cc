@@ -191,7 +191,7 @@ bool Win32Platform::DeleteFile(const std::string& path, StayReason* reason, int6
     return false;
   }
   if (!DeleteEntry(folder.get(), parsed.parts.back(), std::move(entry), info, &why)) return false;
-  if (bytes) *bytes = info.size;
+  if (bytes) *bytes = info.FreedBytes();
   return true;
 }
 
