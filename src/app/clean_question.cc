@@ -24,6 +24,11 @@ std::string CleanQuestionText(const CleanSelection& selection, const std::string
     if (selection.savesKept) text += "\n游戏存档会先移到 quillmoder/kept-saves 文件夹保留，不会删除。";
     if (selection.savesDeleted) text += "\n勾选了“连同存档删除”的游戏，存档也会删除。";
   }
+  if (selection.registry) {
+    const std::string folder = RegistryBackupFolder();
+    text += "\n注册表项删除前会先备份到：" + (folder.empty() ? std::string("（无法建立备份文件夹）") : folder);
+    return text + "\n删除的文件无法恢复，确定要清理吗？";
+  }
   return text + "\n删除后无法恢复，确定要清理吗？";
 }
 

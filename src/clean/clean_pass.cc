@@ -64,7 +64,68 @@ class ProgressReport {
 struct RowOutcome {
   std::vector<std::string> itemsLeft;
   StayReason reason = StayReason::kNone;
+  std::vector<RegEntry> entriesLeft;  // a registry row's
+  std::string registryReason;
 };
+
+// What a registry row's entries hold now, as far as they can be read.
+int64_t RegistryBytes(Platform& platform, const std::vector<RegEntry>& entries) {
+  Registry* registry = platform.GetRegistry();
+  int64_t bytes = 0;
+  for (const RegEntry& entry : entries) {
+    RegEntryInfo info;
+    if (registry && registry->Measure(entry, &info) == RegStatus::kOk) bytes = AddBytes(bytes, info.bytes);
+  }
+  return bytes;
+}
+
+// Deletes the entries of the selected registry rows of one place in one go,
+// with a backup first; returns the bytes that went.
+int64_t CleanRegistryRows(AppState& state, size_t place, Platform& platform,
+                          std::vector<RowOutcome>& outcomes) {
+  std::vector<RegEntry> entries;
+  std::vector<size_t> rowOf;
+  for (size_t i = 0; i < state.ResultRows.size(); ++i) {
+    const ResultRow& row = state.ResultRows[i];
+    if (!row.Registry || row.Place != place || !Selected(row)) continue;
+    const size_t end = std::min(row.FirstItem + row.ItemCount, state.RegistryItems.size());
+    for (size_t item = row.FirstItem; item < end; ++item) {
+      entries.push_back(state.RegistryItems[item]);
+      rowOf.push_back(i);
+    }
+  }
+  if (entries.empty()) return 0;
+
+  RegStatus why = RegStatus::kOk;
+  Registry* registry = platform.GetRegistry(&why);
+  std::vector<RegStatus> results(entries.size(), why);
+  if (registry) {
+    const std::string label = platform.RegistryLabel();
+    auto backup = [&state, &label](const RegBackup& sections) {
+      const std::string path = NewRegistryBackupPath(label);
+      if (path.empty() || WriteRegFile(path, sections) != RegStatus::kOk) return false;
+      state.WrittenBackups.push_back(path);
+      return true;
+    };
+    registry->Delete(entries, backup, &results);
+  }
+  std::vector<bool> touched(state.ResultRows.size(), false);
+  for (size_t e = 0; e < entries.size(); ++e) {
+    RowOutcome& outcome = outcomes[rowOf[e]];
+    touched[rowOf[e]] = true;
+    if (results[e] == RegStatus::kOk || results[e] == RegStatus::kNotFound) continue;
+    if (outcome.entriesLeft.empty()) outcome.registryReason = RegStatusText(results[e]);
+    outcome.entriesLeft.push_back(entries[e]);
+  }
+  int64_t removed = 0;
+  for (size_t i = 0; i < touched.size(); ++i) {
+    if (!touched[i]) continue;
+    const int64_t left =
+        outcomes[i].entriesLeft.empty() ? 0 : RegistryBytes(platform, outcomes[i].entriesLeft);
+    removed = AddBytes(removed, std::max<int64_t>(0, state.ResultRows[i].Bytes - left));
+  }
+  return removed;
+}
 
 // Holds the places' listings for the whole clean, also when it stops early.
 class HeldListings {
@@ -100,12 +161,40 @@ bool SavesKeptAway(const AppState& state, const std::vector<RowOutcome>& outcome
 size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, ResultsView& view,
                      const std::vector<RowOutcome>& outcomes) {
   std::vector<std::string> items;
+  std::vector<RegEntry> entries;
   std::vector<ResultRow> rows;
   size_t itemsLeft = 0;
   int listed = 0;  // the row's index in the list as it is now
   for (size_t i = 0; i < state.ResultRows.size(); ++i) {
     ResultRow row = state.ResultRows[i];
     if (!row.Shown) continue;
+    if (row.Registry) {
+      const size_t first = entries.size();
+      if (!Selected(row)) {
+        const size_t end = std::min(row.FirstItem + row.ItemCount, state.RegistryItems.size());
+        entries.insert(entries.end(), state.RegistryItems.begin() + row.FirstItem,
+                       state.RegistryItems.begin() + end);
+      } else if (outcomes[i].entriesLeft.empty()) {
+        view.DeleteRow(listed);
+        continue;
+      } else {
+        entries.insert(entries.end(), outcomes[i].entriesLeft.begin(), outcomes[i].entriesLeft.end());
+        row.Bytes = row.Place < places.size()
+                        ? RegistryBytes(*places[row.Place].Platform, outcomes[i].entriesLeft)
+                        : row.Bytes;
+        row.Ticked = false;
+        row.Reason = outcomes[i].registryReason;
+        itemsLeft += outcomes[i].entriesLeft.size();
+        view.SetCell(listed, kColumnSize, KilobytesText(row.Bytes) + " KB");
+        view.SetRowReason(listed, row.Reason);
+        view.SetRowTicked(listed, false);
+      }
+      row.FirstItem = first;
+      row.ItemCount = entries.size() - first;
+      rows.push_back(std::move(row));
+      ++listed;
+      continue;
+    }
     const size_t first = items.size();
     if (!Selected(row) && SavesKeptAway(state, outcomes, row)) {
       view.DeleteRow(listed);  // the saves now lie under kept-saves, as their game's row says
@@ -136,6 +225,7 @@ size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, Resu
     ++listed;
   }
   state.FoundItems = std::move(items);
+  state.RegistryItems = std::move(entries);
   state.ResultRows = std::move(rows);
   return itemsLeft;
 }
@@ -174,6 +264,7 @@ CleanSelection SelectedForClean(const AppState& state) {
     selection.savesDeleted =
         selection.savesDeleted || std::any_of(state.ResultRows.begin(), state.ResultRows.end(),
                                               [&](const ResultRow& game) { return game.SavesPath == row.HostPath; });
+    selection.registry = selection.registry || (row.Registry && row.ItemCount > 0);
   }
   return selection;
 }
@@ -215,9 +306,15 @@ void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsVie
   report.Show(0, true);
 
   std::vector<RowOutcome> outcomes(state.ResultRows.size());
+  state.WrittenBackups.clear();
+  for (size_t place = 0; place < places.size(); ++place) {
+    cleanedBytes = AddBytes(cleanedBytes, CleanRegistryRows(state, place, *places[place].Platform, outcomes));
+  }
+  if (cleanedBytes > 0) report.Show(cleanedBytes, true);
+  if (view.StopRequested()) return;
   for (size_t i = 0; i < state.ResultRows.size(); ++i) {
     const ResultRow& row = state.ResultRows[i];
-    if (!Selected(row) || row.Place >= places.size()) continue;
+    if (!Selected(row) || row.Registry || row.Place >= places.size()) continue;
     Platform& platform = *places[row.Place].Platform;
     const EmptyRules rules = RulesFor(row);
     // A path the row lists twice is cleaned once.

@@ -33,6 +33,7 @@ struct CleanSelection {
   std::vector<std::string> games;  // uninstalled games whose leftovers go
   bool savesKept = false;          // some of their saves are moved aside first
   bool savesDeleted = false;       // some of their saves go
+  bool registry = false;  // registry entries are among them: a backup comes first
 };
 CleanSelection SelectedForClean(const AppState& state);
 
@@ -40,6 +41,12 @@ CleanSelection SelectedForClean(const AppState& state);
 // "正在使用", "已挂载" or "其他"; empty for kNone.
 std::string ReasonText(StayReason reason);
 
+// Registry rows go first, all of a place's entries in one deletion through
+// its platform's registry: before any change, everything about to go is
+// written to a new backup file (RegistryBackupFolder(), named by the
+// platform's RegistryLabel()), listed in AppState::WrittenBackups; no backup
+// written, nothing changed. Entries that stay (Wine running, changed since
+// the scan, no backup...) keep their rows with the registry's reason.
 // Disables the clean button and cleans the selection row by row. From the
 // start and several times a second (even inside one large folder) it shows
 // the bytes removed on the progress bar, out of the bytes selected, and as

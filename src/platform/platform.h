@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry.h"
+
 namespace qm {
 
 struct Place;
@@ -227,6 +229,27 @@ class Platform {
   // The host side of the leftovers place (leftovers.h) when this platform
   // is that place's; null for every other place.
   virtual LeftoverHost* Leftovers() { return nullptr; }
+  // The registry of the place: a Wine prefix's hives, or Windows' own. Null
+  // when the place has none this program edits, with the reason in `why`
+  // (FromDriveMap's platforms have none). The platform owns it.
+  Registry* GetRegistry(RegStatus* why = nullptr) {
+    if (why) *why = registry_ ? RegStatus::kOk : registryWhy_;
+    return registry_.get();
+  }
+  // What backups of this registry are named after: the place, as a file name.
+  const std::string& RegistryLabel() const { return registryLabel_; }
+  // Gives the platform its registry; FromPlace and FromEnvironment do, tests
+  // hand in a prefix of their own.
+  void SetRegistry(std::unique_ptr<Registry> registry, RegStatus why, std::string label) {
+    registry_ = std::move(registry);
+    registryWhy_ = why;
+    registryLabel_ = std::move(label);
+  }
+
+ private:
+  std::unique_ptr<Registry> registry_;
+  RegStatus registryWhy_ = RegStatus::kNoRegistry;
+  std::string registryLabel_;
 };
 
 }  // namespace qm

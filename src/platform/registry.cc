@@ -296,4 +296,15 @@ RegStatus Registry::ExportUnchanged(const RegEntry& entry, RegBackup* backup) {
   return RegStatus::kOk;
 }
 
+std::string RegistryLabelOf(const std::string& name) {
+  std::string label;
+  for (unsigned char c : name) {
+    const bool keep = c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                      (c >= 'a' && c <= 'z') || c == '-' || c == '.';
+    label.push_back(keep ? static_cast<char>(c) : '_');
+  }
+  while (!label.empty() && (label.front() == '.' || label.front() == '_')) label.erase(0, 1);
+  return label.empty() ? "registry" : label;
+}
+
 }  // namespace qm

@@ -201,6 +201,21 @@ class Registry {
   RegStatus ExportUnchanged(const RegEntry& entry, RegBackup* backup);
 };
 
+// Backups of registry changes live in one folder of the user's own:
+// `$XDG_DATA_HOME/quillmoder/registry-backups` (`~/.local/share` without it),
+// `%LOCALAPPDATA%\Quillmoder\registry-backups` on Windows. A host path, made
+// when missing; empty when it cannot be made.
+std::string RegistryBackupFolder();
+// A path for a new backup in that folder, named by `label` and the local
+// time: "<label>-20261213-011500.reg", "-2", "-3"... added when taken. Empty
+// when the folder cannot be made.
+std::string NewRegistryBackupPath(const std::string& label);
+// The backup files in the folder ("*.reg"), newest first.
+std::vector<std::string> RegistryBackups();
+// `name` as a piece of a file name: separators, blanks and control
+// characters become "_"; "registry" when nothing is left.
+std::string RegistryLabelOf(const std::string& name);
+
 // The registry of a Wine prefix: the hives in the host folder `prefix`,
 // whether or not Wine is installed. Hives are read when first needed.
 std::unique_ptr<Registry> OpenWineRegistry(const std::string& prefix);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/registry.h"
 #include "rules/rules_document.h"
 
 namespace qm {
@@ -61,6 +62,9 @@ struct ResultRow {
   std::string Game = {};
   std::string SavesPath = {};
   std::string SavesLabel = {};
+  bool Registry = false;      // the row lists registry entries: its items are
+                              // RegistryItems[FirstItem, FirstItem + ItemCount)
+  std::string Reason = {};    // why a registry row cannot be cleaned, when known
 };
 
 struct AppState {
@@ -70,6 +74,8 @@ struct AppState {
   std::array<int32_t, 4> CategoryFlags{};  // 1 where a category's box was ticked
   std::thread WorkerThread;                // the worker started last
   std::vector<std::string> FoundItems;     // paths registered for cleaning
+  std::vector<RegEntry> RegistryItems;     // registry entries registered for cleaning
+  std::vector<std::string> WrittenBackups; // registry backups the last clean wrote
   std::vector<ResultRow> ResultRows;       // the scan's rows, shown and removed, in order
   int64_t ScanTotalBytes = 0;              // bytes found by the scan, never reset
   std::string DriveCFolder;                // host folder of drive C:, named before a clean

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "rules/rules_document.h"
 #include "scan/app_state.h"
+#include "scan/registry_refs.h"
 #include "scan/results_view.h"
 
 namespace qm {
@@ -41,6 +42,9 @@ struct ScanContext {
   // for the place column (empty when it is the only place).
   size_t place = 0;
   std::string placeName;
+  // The registry's environment variables, read for the first registry rule.
+  RegEnvironment registryEnvironment;
+  bool registryEnvironmentRead = false;
 
   // True once the view asked the scan to stop; the scan then returns at once.
   bool Stopped();

@@ -7,6 +7,7 @@
 #include "scan/junk_scanner.h"
 #include "scan/leftover_scan.h"
 #include "scan/path_expander.h"
+#include "scan/registry_scanner.h"
 #include "scan/sizes.h"
 
 namespace qm {
@@ -41,6 +42,15 @@ std::vector<CategoryRecord> TickedRecords(AppState& state) {
 // Every record at one place, path by path. False when the scan was asked to stop.
 bool ScanOnePlace(ScanContext& scan, const std::vector<CategoryRecord>& records) {
   for (const CategoryRecord& record : records) {
+    if (IsRegistryPath(record.rule.Path)) {
+      JunkRule evaluated = record.rule;
+      for (const std::string& key : ExpandRegistryPath(record.rule.Path)) {
+        evaluated.Path = key;
+        EvaluateRegistryRule(scan, evaluated);
+        if (scan.Stopped()) return false;
+      }
+      continue;
+    }
     scan.recycleBinRule = record.recycleBin;
     const std::string expanded = ExpandPath(scan.state.SystemInfo, scan.platform, record.rule.Path,
                                             scan.StopCheckForWalks());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "scan/sizes.h"
+#include "support/scoped_env.h"
+#include "support/temp_prefix.h"
 
 namespace qm {
 namespace {
@@ -87,6 +89,17 @@ TEST(CleanQuestionTest, QuestionNamesCountBytesPlaceAndTheRecycleBinWhenTaken) {
   EXPECT_THAT(CleanQuestionText({.items = 2, .bytes = 10, .games = {"Fallout 4"}, .savesDeleted = true}, place),
               AllOf(HasSubstr("存档也会删除"), Not(HasSubstr("保留"))));
   EXPECT_THAT(plain, Not(HasSubstr("已卸载")));
+  EXPECT_THAT(plain, Not(HasSubstr("备份")));
+}
+
+TEST(CleanQuestionTest, QuestionNamesTheRegistryBackupFolder) {
+  const std::string data = testing::MakeTempFolder();
+  {
+    testing::ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
+    EXPECT_THAT(CleanQuestionText({.items = 2, .bytes = 40, .registry = true}, "Wine"),
+                HasSubstr("注册表项删除前会先备份到：" + data + "/quillmoder/registry-backups"));
+  }
+  testing::RemoveHostTree(data);
 }
 
 TEST(CleanQuestionTest, LabelAddsTheTickedMegabytesOnlyWhileSomeShownRowIsUnticked) {

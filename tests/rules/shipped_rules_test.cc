@@ -56,11 +56,8 @@ TEST(ShippedRules, LoadAndReadBackRuleForRule) {
   for (int category = 0; category < 4; ++category) {
     EXPECT_EQ(document.CategoryKey(category), keys[category]);
   }
-  // Registry junk has no rules yet; every other category has.
-  EXPECT_EQ(document.GroupCount(kRegistryJunk), 0);
-
   std::vector<JunkRule> read;
-  for (int category : {kSystemJunk, kBrowserJunk, kOtherJunk}) {
+  for (int category : {kSystemJunk, kRegistryJunk, kBrowserJunk, kOtherJunk}) {
     ASSERT_GT(document.GroupCount(category), 0) << category;
     for (int group = 0; group < document.GroupCount(category); ++group) {
       std::vector<JunkRule> rules;
@@ -79,7 +76,8 @@ TEST(ShippedRules, LoadAndReadBackRuleForRule) {
     // user deleted, and web apps' offline data wait for the user's own tick.
     const bool userData = read[i].Path == "<RECYCLEBIN>" ||
                           read[i].Path.ends_with("\\Service Worker\\CacheStorage\\");
-    EXPECT_EQ(read[i].Defaylt, userData ? 0 : 1) << read[i].Name;
+    // The registry's two tiers are checked in tests/scan/registry_scan_test.cc.
+    if (!read[i].Path.starts_with("HK")) EXPECT_EQ(read[i].Defaylt, userData ? 0 : 1) << read[i].Name;
     // Firefox keeps history, cookies and passwords on the Roaming side of a
     // profile; its caches are all on the Local side.
     EXPECT_EQ(read[i].Path.find("Roaming\\Mozilla"), std::string::npos) << read[i].Name;

@@ -78,9 +78,11 @@ TEST_F(ShippedRulesTest, EveryRuleFindsItsJunkAndNothingElse) {
   EXPECT_EQ(state.ScanTotalBytes,
             testing::kJunkFileBytes * static_cast<int64_t>(kProfile.junk.size()));
 
-  // Every record of every category found something and kept its row.
+  // Every record of every file category found something and kept its row;
+  // the registry rules are checked on hives in registry_scan_test.cc.
   std::set<std::string> names;
   for (int category = kSystemJunk; category <= kOtherJunk; ++category) {
+    if (category == kRegistryJunk) continue;
     for (int group = 0; group < state.RulesDocument.GroupCount(category); ++group) {
       std::vector<JunkRule> records;
       state.RulesDocument.ReadGroupRules(category, group, records);
@@ -92,9 +94,12 @@ TEST_F(ShippedRulesTest, EveryRuleFindsItsJunkAndNothingElse) {
   EXPECT_EQ(shown, names);
 }
 
-TEST_F(ShippedRulesTest, RegistryJunkHasNoRulesAndScansNothing) {
+// Registry rules never take a file, and a place without a registry lists
+// no registry row.
+TEST_F(ShippedRulesTest, RegistryRulesTakeNoFiles) {
   state.CategoryFlags = {0, 1, 0, 0};
   ScanPass(state, *platform, view, EmbeddedRulesBlob());
+  EXPECT_GT(state.RulesDocument.GroupCount(kRegistryJunk), 0);
   EXPECT_THAT(state.FoundItems, ::testing::IsEmpty());
   EXPECT_THAT(view.Calls(), ::testing::ElementsAre("progress 0 0", "progress 0 -1",
                                                      "status 扫描完成！  共发现 0 MB垃圾", "button 1"));

@@ -305,7 +305,15 @@ std::string HomeShortPath(const std::string& path, const std::string& home) {
 
 std::unique_ptr<Platform> Platform::FromPlace(const Place& place) {
   if (place.kind == PlaceKind::kLeftovers) return LeftoverPlatformAt(place.hostPath);
-  return std::make_unique<PosixPlatform>(place.drives, place.userName);
+  auto platform = std::make_unique<PosixPlatform>(place.drives, place.userName);
+  RegStatus why = RegStatus::kOk;
+  std::unique_ptr<Registry> registry = OpenRegistry(place, &why);
+  const size_t slash = place.hostPath.find_last_of('/');
+  const std::string name =
+      !place.name.empty() ? place.name
+                          : slash == std::string::npos ? place.hostPath : place.hostPath.substr(slash + 1);
+  platform->SetRegistry(std::move(registry), why, RegistryLabelOf(PlaceKindWord(place.kind) + "-" + name));
+  return platform;
 }
 
 }  // namespace qm

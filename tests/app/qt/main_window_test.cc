@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, ACategoryWithoutRulesHasADisabledUntickedBox) {
     std::string blob;
     std::array<bool, 4> hasRules;
   } cases[] = {
-      {"the shipped rules", EmbeddedRulesBlob(), {true, false, true, true}},
+      {"the shipped rules", EmbeddedRulesBlob(), {true, true, true, true}},
       {"system junk only", onlySystemJunk, {true, false, false, false}},
   };
   for (const auto& c : cases) {
@@ -172,14 +172,13 @@ TEST_F(MainWindowTest, ACategoryWithoutRulesHasADisabledUntickedBox) {
 }
 
 TEST_F(MainWindowTest, CategoriesChosenOnTheCommandLineAreTheFirstTicks) {
-  // The shipped rules have none for registry junk: its box stays unticked.
   MainWindow window(state, Places(), EmbeddedRulesBlob());
   const struct {
     std::array<int32_t, 4> ticks;
     std::array<bool, 4> ticked;
   } cases[] = {
       {{0, 0, 1, 0}, {false, false, true, false}},
-      {{1, 1, 1, 1}, {true, false, true, true}},
+      {{1, 1, 1, 1}, {true, true, true, true}},
       {{0, 0, 0, 1}, {false, false, false, true}},
   };
   for (const auto& c : cases) {
