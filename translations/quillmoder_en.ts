@@ -40,10 +40,6 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <translation>categories</translation>
     </message>
     <message>
-        <source>清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。</source>
-        <translation>Clean this Wine prefix instead of $WINEPREFIX or ~/.wine.</translation>
-    </message>
-    <message>
         <source>文件夹</source>
         <translation>folder</translation>
     </message>
@@ -127,6 +123,54 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <source>--category 不和 --list-places 一起用。</source>
         <translation>--category does not go with --list-places.</translation>
     </message>
+    <message>
+        <source>清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。可重复。</source>
+        <translation>Clean this Wine prefix instead of $WINEPREFIX or ~/.wine. May be repeated.</translation>
+    </message>
+    <message>
+        <source>清理找到的所有位置，一个接一个。</source>
+        <translation>Clean every place found, one after another.</translation>
+    </message>
+    <message>
+        <source>Wine 正在运行的位置也照样清理（默认跳过这样的位置）。</source>
+        <translation>Clean places where Wine is running too (by default they are left out).</translation>
+    </message>
+    <message>
+        <source>把这个路径加进保留列表：其中的文件永远不会被清理。可重复。</source>
+        <translation>Add this path to the keep list: the files in it are never cleaned. May be repeated.</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>path</translation>
+    </message>
+    <message>
+        <source>不读也不写设置文件（记住的选择和保留列表）。</source>
+        <translation>Neither read nor write the settings file (remembered choices and the keep list).</translation>
+    </message>
+    <message>
+        <source>--all-places 不和 --prefix 一起用。</source>
+        <translation>--all-places does not go with --prefix.</translation>
+    </message>
+    <message>
+        <source>--even-if-running 只和 --clean 一起用。</source>
+        <translation>--even-if-running goes only with --clean.</translation>
+    </message>
+    <message>
+        <source>--keep 需要一个路径。</source>
+        <translation>--keep needs a path.</translation>
+    </message>
+    <message>
+        <source>Wine 正在“%1”中运行：照样清理。</source>
+        <translation>Wine is running in &quot;%1&quot;: cleaning it anyway.</translation>
+    </message>
+    <message>
+        <source>Wine 正在“%1”中运行：这个位置没有清理。关掉其中的程序后再试，或加上 --even-if-running。</source>
+        <translation>Wine is running in &quot;%1&quot;: this place was not cleaned. Close its programs and try again, or add --even-if-running.</translation>
+    </message>
+    <message>
+        <source>无法写入设置文件“%1”。</source>
+        <translation>Cannot write the settings file &quot;%1&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -190,6 +234,30 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
         <source>选择清理位置</source>
         <translation>Choose the place to clean</translation>
     </message>
+    <message>
+        <source>全部位置（%1 个）</source>
+        <translation>All places (%1)</translation>
+    </message>
+    <message>
+        <source>保留列表</source>
+        <translation>Keep list</translation>
+    </message>
+    <message>
+        <source>这些路径和其中的一切永远不会被清理：</source>
+        <translation>These paths and everything in them are never cleaned:</translation>
+    </message>
+    <message>
+        <source>保留列表...</source>
+        <translation>Keep list...</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>ResultsWindow</name>
@@ -224,6 +292,34 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
     <message>
         <source>未能清理：%1</source>
         <translation>Not cleaned: %1</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>保留列表里有这个路径：不会清理。</source>
+        <translation>This path is on the keep list: it is never cleaned.</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Open containing folder</translation>
+    </message>
+    <message>
+        <source>复制路径</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>复制 Linux 路径</source>
+        <translation>Copy Linux path</translation>
+    </message>
+    <message>
+        <source>始终保留</source>
+        <translation>Always keep</translation>
     </message>
 </context>
 <context>
@@ -286,11 +382,11 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
     </message>
     <message>
         <source>Steam 库或列表无法读取，已卸载游戏的残留暂不判断</source>
-        <translation>A Steam library or list cannot be read: uninstalled games' leftovers are not judged</translation>
+        <translation>A Steam library or list cannot be read: uninstalled games&apos; leftovers are not judged</translation>
     </message>
     <message>
         <source>游戏存档会先移到 quillmoder/kept-saves 文件夹保留，不会删除。</source>
-        <translation>The games' saves are first moved to the quillmoder/kept-saves folder and kept, not deleted.</translation>
+        <translation>The games&apos; saves are first moved to the quillmoder/kept-saves folder and kept, not deleted.</translation>
     </message>
     <message>
         <source>勾选了“连同存档删除”的游戏，存档也会删除。</source>
@@ -415,6 +511,38 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
     <message>
         <source>清理位置</source>
         <translation>Place to clean</translation>
+    </message>
+    <message>
+        <source>Wine 正在这些位置运行：%1。</source>
+        <translation>Wine is running in these places: %1.</translation>
+    </message>
+    <message>
+        <source>设置文件“%1”已损坏，已移到“%2”，本次使用默认设置。</source>
+        <translation>The settings file &quot;%1&quot; is broken; it was moved to &quot;%2&quot; and the defaults are used this time.</translation>
+    </message>
+    <message>
+        <source>设置文件“%1”已损坏，本次使用默认设置。</source>
+        <translation>The settings file &quot;%1&quot; is broken; the defaults are used this time.</translation>
+    </message>
+    <message>
+        <source>无法读取设置文件“%1”，本次使用默认设置。</source>
+        <translation>The settings file &quot;%1&quot; cannot be read; the defaults are used this time.</translation>
+    </message>
+    <message>
+        <source>已保留</source>
+        <translation>kept</translation>
+    </message>
+    <message>
+        <source>跳过这些位置</source>
+        <translation>Leave them out</translation>
+    </message>
+    <message>
+        <source>照样清理</source>
+        <translation>Clean anyway</translation>
+    </message>
+    <message>
+        <source>清理正在运行的程序的文件可能损坏它的数据；默认跳过这些位置。</source>
+        <translation>Cleaning the files of a running program may damage its data; by default these places are left out.</translation>
     </message>
 </context>
 </TS>

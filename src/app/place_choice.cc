@@ -11,7 +11,9 @@ OpenedPlaces::OpenedPlaces(const std::vector<Place>& places, const Opener& open)
     platforms_.push_back(open(place));
     Platform& platform = *platforms_.back();
     list_.push_back({.Name = places.size() > 1 ? place.name : std::string(),
-                     .HostPath = place.hostPath,
+                     // Wine runs in prefixes, not beside them: the leftovers
+                     // place (the home folder) has no server to ask about.
+                     .HostPath = place.kind == PlaceKind::kLeftovers ? std::string() : place.hostPath,
                      .Platform = &platform,
                      .SystemInfo = ReadSystemInfo(platform)});
   }

@@ -23,7 +23,7 @@ struct PlaceChoice {
 
 // The places a scan visits with the platforms over them, which it owns. Each
 // is named after its place when there are several, and nameless when it is
-// the only one.
+// the only one; the leftovers place has no HostPath, as no Wine runs there.
 class OpenedPlaces {
  public:
   using Opener = std::function<std::unique_ptr<Platform>(const Place&)>;

@@ -156,6 +156,8 @@ std::string LutrisGameName(const std::string& yaml, const std::string& fileName)
   return name;
 }
 
+std::string BottleName(const std::string& yaml) { return YamlValue(yaml, "Name", false); }
+
 std::vector<Mount> Mounts(const std::string& table) {
   std::vector<Mount> mounts;
   std::istringstream lines(table);

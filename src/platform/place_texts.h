@@ -33,6 +33,9 @@ std::string LutrisPrefix(const std::string& yaml, const std::string& home);
 // The game's name for a Lutris game file: its "name", else the file's name
 // without ".yml" and the time Lutris appends ("portal-2-1650000000.yml").
 std::string LutrisGameName(const std::string& yaml, const std::string& fileName);
+// The name a Bottles bottle.yml gives its bottle (its top-level "Name"); empty
+// when it gives none.
+std::string BottleName(const std::string& yaml);
 
 struct Mount {
   std::string point;  // the mount point, its octal escapes ("\040") undone

@@ -12,6 +12,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test  # noqa: E402
@@ -166,6 +167,59 @@ def test_clean_matches_the_window(runner, work):
     check(lines[-1].startswith("清理完成！"), f"no final status: {lines[-1]!r}")
 
 
+def wine_lock_held(prefix):
+    """True once a wineserver for `prefix` holds its lock (it takes a moment to start)."""
+    info = os.stat(prefix)
+    # Debian's Wine names its own folder in <prefix>/wineserver.
+    folder = f".wine-{os.getuid()}"
+    named = os.path.join(prefix, "wineserver")
+    if os.path.exists(named):
+        with open(named) as f:
+            folder = f.read().strip()
+    return os.path.exists(f"/tmp/{folder}/server-{info.st_dev:x}-{info.st_ino:x}/lock")
+
+
+def test_all_places_with_wine_running(binary, work):
+    """One scan of three places; the clean leaves out the one where a real
+    wineserver runs (its files byte-identical) and cleans the others."""
+    runner = Runner(binary, os.path.join(work, "three"))
+    roots = [os.path.join(runner.home, ".wine")] + [
+        os.path.join(runner.home, ".local/share/wineprefixes", name) for name in ("busy", "idle")]
+    drives = [fixture.make_standard(root) for root in roots]
+    busy = roots[1]
+    env = dict(os.environ, HOME=runner.home, WINEPREFIX=busy)
+    # The server stays in the background; no pipe of ours may hold it.
+    server = subprocess.Popen(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            if wine_lock_held(busy):
+                break
+            time.sleep(0.1)
+        check(wine_lock_held(busy), "the wineserver never took its lock")
+        done = runner.run("--scan", "--json", "--all-places", "--no-settings")
+        expect(done, 0, "--scan --json --all-places")
+        rows = json.loads(done.stdout)["rows"]
+        for root in roots:
+            mine = [row for row in rows if row["linuxPath"].startswith(root + "/")]
+            check(mine, f"no row of {root}: {rows}")
+            check(len({row["place"] for row in mine}) == 1, f"rows of {root} name several places")
+        check(len({row["place"] for row in rows}) == 3, "not three places named")
+
+        before = fixture.snapshot(busy)
+        done = runner.run("--clean", "--yes", "--all-places", "--no-settings")
+        expect(done, 3, "--clean --yes --all-places while Wine runs in one place")
+        check("busy" in done.stderr and "--even-if-running" in done.stderr,
+              f"no line says the running place was left out: {done.stderr!r}")
+        check(fixture.snapshot(busy) == before, "the place where Wine runs was touched")
+        for drive in (drives[0], drives[2]):
+            check(e2e_test.gone(drive, ticked_junk(drive)), f"junk left in {drive}")
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        server.wait(timeout=60)
+
+
 def all_tests(binary, work):
     runner = Runner(binary, work)
     test_help_and_version(runner)
@@ -174,6 +228,7 @@ def all_tests(binary, work):
     test_scan(runner, work)
     test_english(runner, work)
     test_clean_matches_the_window(runner, work)
+    test_all_places_with_wine_running(binary, work)
 
 
 def main():

@@ -22,6 +22,9 @@ TEST(PlacesTest, FindsOnePlaceOfEveryKindOnceAndNothingElse) {
   FixtureHome fixture;
   const std::string root = fixture.Root();
   const std::string home = fixture.Home();
+  // A bottle is named as its bottle.yml says.
+  WriteHostFile(home + "/.local/share/bottles/bottles/Office/bottle.yml",
+                "Arch: win64\nName: \"Office 2016\"\nRunner: wine\n");
   const std::string before = Snapshot(root);
 
   const std::vector<Place> places = DiscoverPlaces(fixture.Sources());
@@ -39,7 +42,7 @@ TEST(PlacesTest, FindsOnePlaceOfEveryKindOnceAndNothingElse) {
       "lutris\tLutris：overwatch-2\t" + home + "/Games/overwatch\talice",
       "lutris\tLutris：StarCraft II\t" + root + "/lutris-sc2\talice",
       "bottles\tBottles：Games\t" + home + "/.var/app/com.usebottles.bottles/data/bottles/bottles/Games\talice",
-      "bottles\tBottles：Office\t" + home + "/.local/share/bottles/bottles/Office\talice",
+      "bottles\tBottles：Office 2016\t" + home + "/.local/share/bottles/bottles/Office\talice",
       "deepin-wine\tdeepin-wine：Deepin-WeChat\t" + home + "/.deepinwine/Deepin-WeChat\talice",
       "crossover\tCrossOver：Steam\t" + home + "/.cxoffice/Steam\tcrossover",
       "playonlinux\tPlayOnLinux：Office2010\t" + home + "/.PlayOnLinux/wineprefix/Office2010\talice",
@@ -116,6 +119,9 @@ TEST(PlacesTest, PlaceAtTakesAPrefixOrAWindowsRootAndRefusesTheRest) {
   } cases[] = {
       {fixture.PortalPrefix(), true, "pfx", {{'C', fixture.PortalPrefix() + "/drive_c"}}},
       {fixture.Home() + "/.steam/steam/steamapps/compatdata/620/pfx/", true, "pfx",
+       {{'C', fixture.PortalPrefix() + "/drive_c"}}},
+      // Steam's compatdata/<appid> stands for the prefix inside it.
+      {fixture.Home() + "/.steam/steam/steamapps/compatdata/620", true, "620",
        {{'C', fixture.PortalPrefix() + "/drive_c"}}},
       {root + "/mnt/win", true, "win", {{'C', root + "/mnt/win"}}},
       {fixture.Home() + "/.deepinwine/Evil", false, "", {}},  // its drive_c leads outside

@@ -98,8 +98,12 @@ qm::SettingsStore RunSettings(const qm::CommandLine& line, std::string* notice) 
   return store;
 }
 
-// Prints the places found, the one --prefix names first.
+// Prints the places found, the one --prefix names first. The paths --keep
+// gives are added to the keep list here too.
 int ListPlaces(const qm::CommandLine& line) {
+  std::string notice;
+  RunSettings(line, &notice);
+  if (!notice.empty()) Complain(qm::UiText(notice));
   qm::PlaceChoice places;
   std::string message;
   if (!qm::FindPlaces(line.prefixes.empty() ? std::string() : line.prefixes.front(), &places,

@@ -139,7 +139,15 @@ class Finder {
     const std::string resolved = host::ResolvedFolder(folder);
     if (resolved.empty()) return;
     for (const std::string& name : host::EntryNames(resolved, S_IFDIR)) {
-      AddResolvedPrefix(kind, Titled(label, name), resolved + "/" + name);
+      const std::string prefix = resolved + "/" + name;
+      std::string shown = name;
+      // A bottle's own name, which its folder's may only approximate.
+      std::string yaml;
+      if (kind == PlaceKind::kBottles && host::ReadSmallFile(prefix + "/bottle.yml", &yaml)) {
+        const std::string named = place_texts::BottleName(yaml);
+        if (!named.empty()) shown = named;
+      }
+      AddResolvedPrefix(kind, Titled(label, shown), prefix);
     }
   }
 
@@ -270,6 +278,11 @@ bool LeftoversPlace(const PlaceSources& sources, Place* place) {
 bool PlaceAt(const std::string& folder, const PlaceSources& sources, Place* place) {
   const std::string root = host::ResolvedFolder(folder);
   if (PrefixPlace(PlaceKind::kFolder, LastComponent(root), root, sources, place)) return true;
+  // Steam's compatdata/<appid> means the prefix inside it.
+  if (!root.empty() && IsRealFolder(root + "/pfx") &&
+      PrefixPlace(PlaceKind::kFolder, LastComponent(root), root + "/pfx", sources, place)) {
+    return true;
+  }
   std::string users;
   if (!IsWindowsRoot(root, &users)) return false;
   *place = {PlaceKind::kFolder, LastComponent(root), root, {{'C', root}}, UserOf(root, sources)};
