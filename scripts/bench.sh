@@ -126,3 +126,84 @@ finally:
 PY
 }
 places_bench
+
+# The registry rules over a prefix whose user.reg and system.reg hold 30 MB
+# together (Wine's own hives when Wine is installed, plus generated keys),
+# against grep -c '^\[' over the same two files, in turns, best of five each;
+# then --clean --yes taking the 1,000 values of a Run dialog history (the
+# scan, the backup and one rewrite of user.reg) in milliseconds.
+reg_bench() {
+  python3 - build/quillmoder <<'PY'
+import os, shutil, subprocess, sys, tempfile, time
+binary = os.path.abspath(sys.argv[1])
+work = tempfile.mkdtemp(prefix="quillmoder-regbench-")
+prefix = f"{work}/pfx"
+env = dict(os.environ, HOME=work, XDG_DATA_HOME=f"{work}/data", WINEPREFIX=prefix,
+           WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=",
+           DISPLAY="", WAYLAND_DISPLAY="")
+header = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n"
+
+def block(path, values):
+    return f"\n[{path}] 1797114134\n#time=1dd8a873d3dc57e\n" + "".join(values)
+
+def generated(root, count):
+    out = []
+    for i in range(count):
+        out.append(block(f"Software\\\\Bench{root}\\\\Vendor{i % 97}\\\\Product{i}",
+                         [f'"DisplayName"="Product {i} \\x4e2d"\n', f'"Version"=dword:{i:08x}\n',
+                          '"Blob"=hex:' + ",".join(f"{(i + j) % 256:02x}" for j in range(24)) + "\n"]))
+    return "".join(out)
+
+try:
+    os.makedirs(prefix)
+    wine = "/usr/lib/wine/wine64"
+    if os.access(wine, os.X_OK):
+        subprocess.run(["/usr/lib/wine/wineserver", "-p"], env=env, check=True)
+        subprocess.run([wine, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=env)
+        subprocess.run(["/usr/lib/wine/wineserver", "-w"], env=env)
+    else:
+        os.makedirs(f"{prefix}/drive_c")
+        os.makedirs(f"{prefix}/dosdevices")
+        os.symlink("../drive_c", f"{prefix}/dosdevices/c:")
+    for hive in ("system.reg", "user.reg"):
+        if not os.path.exists(f"{prefix}/{hive}"):
+            with open(f"{prefix}/{hive}", "w") as out:
+                out.write(header)
+    mru = block("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\RunMRU",
+                [f'"v{i}"="C:\\\\bench\\\\program{i}.exe\\\\1"\n' for i in range(1000)])
+    with open(f"{prefix}/user.reg", "a") as out:
+        out.write(mru)
+    chunk = generated("U", 1000)
+    while os.path.getsize(f"{prefix}/user.reg") + os.path.getsize(f"{prefix}/system.reg") < 30e6:
+        for hive in ("system.reg", "user.reg"):
+            with open(f"{prefix}/{hive}", "a") as out:
+                out.write(chunk)
+    hives = [f"{prefix}/system.reg", f"{prefix}/user.reg"]
+
+    def seconds(*command):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, env=env)
+        return time.perf_counter() - start
+
+    scan_command = [binary, "--scan", "--category", "registry", "--prefix", prefix]
+    grep_times, scan_times = [], []
+    seconds("grep", "-c", "^\\[", *hives)  # warm the caches
+    for _ in range(5):
+        grep_times.append(seconds("grep", "-c", "^\\[", *hives))
+        scan_times.append(seconds(*scan_command))
+    clean = seconds(binary, "--clean", "--yes", "--category", "registry", "--prefix", prefix)
+    with open(hives[1]) as user:
+        assert '"v999"=' not in user.read(), "the clean left the history"
+    size = sum(os.path.getsize(h) for h in hives)
+    print(f"reg_hive_mb {size / 1e6:.4g}")
+    print(f"reg_scan_seconds {min(scan_times):.4g}")
+    print(f"reg_scan_vs_grep {min(scan_times) / min(grep_times):.4g}")
+    print(f"reg_clean_ms {clean * 1000:.4g}")
+finally:
+    subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    shutil.rmtree(work, ignore_errors=True)
+PY
+}
+reg_bench

@@ -77,7 +77,9 @@ TEST(ShippedRules, LoadAndReadBackRuleForRule) {
     const bool userData = read[i].Path == "<RECYCLEBIN>" ||
                           read[i].Path.ends_with("\\Service Worker\\CacheStorage\\");
     // The registry's two tiers are checked in tests/scan/registry_scan_test.cc.
-    if (!read[i].Path.starts_with("HK")) EXPECT_EQ(read[i].Defaylt, userData ? 0 : 1) << read[i].Name;
+    if (!read[i].Path.starts_with("HK")) {
+      EXPECT_EQ(read[i].Defaylt, userData ? 0 : 1) << read[i].Name;
+    }
     // Firefox keeps history, cookies and passwords on the Roaming side of a
     // profile; its caches are all on the Local side.
     EXPECT_EQ(read[i].Path.find("Roaming\\Mozilla"), std::string::npos) << read[i].Name;
