@@ -65,21 +65,27 @@ size_t OpenHandles() {
   return mine;
 }
 
-// Writes a 1-byte file `name` in the open folder.
-void WriteByteAt(HANDLE folder, const wchar_t* name) {
+// Makes the entry `name` in the open folder: a folder, or a file holding
+// one byte.
+UniqueHandle MakeAt(HANDLE folder, const wchar_t* name, bool asFolder) {
   UNICODE_STRING unicodeName;
   unicodeName.Buffer = const_cast<PWSTR>(name);
   unicodeName.Length = unicodeName.MaximumLength = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &unicodeName, 0, folder, nullptr);
   IO_STATUS_BLOCK status;
-  HANDLE file = nullptr;
-  ASSERT_GE(NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, 0,
-                         FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0),
-            0);
-  UniqueHandle owned(file);
+  HANDLE made = nullptr;
+  const ACCESS_MASK access = asFolder ? FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES : GENERIC_WRITE;
+  const ULONG options = asFolder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE;
+  if (NtCreateFile(&made, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
+                   options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0) < 0) {
+    return {};
+  }
+  UniqueHandle entry(made);
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(file, "x", 1, &written, nullptr) && written == 1);
+  if (!asFolder && !(WriteFile(made, "x", 1, &written, nullptr) && written == 1)) return {};
+  return entry;
 }
 
 // A chain of `levels` folders named "d" below the host folder, with a 1-byte
@@ -89,9 +95,8 @@ void MakeDeepTree(const std::string& hostFolder, int levels, int fileEvery) {
   std::filesystem::create_directories(std::filesystem::path(Wide(hostFolder)));
   UniqueHandle folder = win32::OpenRootFolder(hostFolder);
   for (int level = 0; level < levels && folder.valid(); ++level) {
-    if (level % fileEvery == 0) WriteByteAt(folder.get(), L"f");
-    ASSERT_TRUE(win32::CreateFolderAt(folder.get(), "d"));
-    folder = win32::OpenAt(folder.get(), "d", win32::Access::kList);
+    if (level % fileEvery == 0) ASSERT_TRUE(MakeAt(folder.get(), L"f", false).valid());
+    folder = MakeAt(folder.get(), L"d", true);
   }
   ASSERT_TRUE(folder.valid());
 }
