@@ -5,10 +5,10 @@
 # What configuring the tree needs, the program alone included: the tree also
 # declares the test binaries (GoogleTest) and the end-to-end tests (Python);
 # Qt's translation tools make the English interface; Qt's own Chinese texts
-# come from its translations.
+# come from its translations; CLI11 (header-only) reads the command line.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6gui6 duktape-dev nettle-dev
                 libgtest-dev libgmock-dev python3 fonts-wqy-microhei
-                qt6-tools-dev qt6-l10n-tools qt6-translations-l10n ccache)
+                qt6-tools-dev qt6-l10n-tools qt6-translations-l10n ccache libcli11-dev)
 # What the end-to-end tests add: a virtual display, clicks from outside, and
 # screenshots (ImageMagick's import) when a window looks wrong; and what the
 # package tests check with: cpack's dependency computation (dpkg-dev, file),
@@ -54,8 +54,9 @@ build_program() {
 }
 
 # What the Windows build and its tests add: the mingw-w64 cross compilers,
-# GoogleTest's source, Wine to run the tests, and NSIS and zip for the packages.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest duktape-dev wine64
+# GoogleTest's source, CLI11's headers (the command line of both programs),
+# Wine to run the tests, and NSIS and zip for the packages.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest duktape-dev libcli11-dev wine64
                   nsis zip)
 
 # build_host_encoder: the rules encoder built for this machine in the release

@@ -124,6 +124,26 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <translation>--category does not go with --list-places.</translation>
     </message>
     <message>
+        <source>用法：quillmoder [选项]</source>
+        <translation>Usage: quillmoder [options]</translation>
+    </message>
+    <message>
+        <source>选项：</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>未知的选项：%1</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message>
+        <source>%1 后面缺少值。</source>
+        <translation>%1 needs a value.</translation>
+    </message>
+    <message>
+        <source>--prefix、--all-places、--keep 和 --list-places 只用于 Linux 版。</source>
+        <translation>--prefix, --all-places, --keep and --list-places are for the Linux program only.</translation>
+    </message>
+    <message>
         <source>清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。可重复。</source>
         <translation>Clean this Wine prefix instead of $WINEPREFIX or ~/.wine. May be repeated.</translation>
     </message>

@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ostream>
+
+#include "app/texts.h"
 
 namespace qm {
 
@@ -20,172 +23,236 @@ constexpr std::array<CategoryName, 4> kCategoryNames = {{
     {"other", "其他垃圾"},
 }};
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+  return text;
+}
+
 // The category a --category value names; -1 when none.
-int CategoryNamed(const QString& name) {
+int CategoryNamed(const std::string& name) {
   for (int k = 0; k < 4; ++k) {
-    if (name.compare(QLatin1String(kCategoryNames[k].word), Qt::CaseInsensitive) == 0 ||
-        name == QString::fromUtf8(kCategoryNames[k].boxText) || name == QString::number(k)) {
+    if (Lower(name) == kCategoryNames[k].word || name == kCategoryNames[k].boxText ||
+        name == std::to_string(k)) {
       return k;
     }
   }
   return -1;
 }
 
-CommandLine BadUsage(const QString& why) {
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+CommandLine BadUsage(const std::string& why) {
   CommandLine line;
   line.action = CommandLine::Action::kBadUsage;
-  line.text = why.toStdString();
+  line.text = why;
   return line;
+}
+
+// One option as the help lists it.
+struct HelpEntry {
+  std::string names;  // "-h, --help", "--prefix <文件夹>"
+  std::string text;
+};
+
+// Columns a text takes on a terminal: a character beyond ASCII (here Chinese)
+// takes two.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      ++columns;
+    } else if (c >= 0xC0) {
+      columns += 2;
+    }
+  }
+  return columns;
+}
+
+std::string HelpText(const std::vector<HelpEntry>& entries) {
+  std::string help = Translate("CommandLine", "用法：quillmoder [选项]") + "\n" +
+                     Translate("CommandLine",
+                               "清理 Wine 前缀（或任何像 Windows 驱动器一样排列的文件夹）中的垃圾文件。\n"
+                               "不带选项时打开窗口；--scan 和 --clean 不开窗口，供脚本使用。\n"
+                               "退出码：0 完成，1 出错，2 用法错误，3 有项目未能清理。") +
+                     "\n\n" + Translate("CommandLine", "选项：") + "\n";
+  size_t width = 0;
+  for (const HelpEntry& entry : entries) width = std::max(width, Columns(entry.names));
+  for (const HelpEntry& entry : entries) {
+    help += "  " + entry.names + std::string(width - Columns(entry.names) + 2, ' ') + entry.text + "\n";
+  }
+  return help;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QCoreApplication::translate(
-      "CommandLine",
-      "清理 Wine 前缀（或任何像 Windows 驱动器一样排列的文件夹）中的垃圾文件。\n"
-      "不带选项时打开窗口；--scan 和 --clean 不开窗口，供脚本使用。\n"
-      "退出码：0 完成，1 出错，2 用法错误，3 有项目未能清理。"));
-  const QCommandLineOption help({"h", "help"},
-                                QCoreApplication::translate("CommandLine", "显示本帮助。"));
-  const QCommandLineOption version("version",
-                                   QCoreApplication::translate("CommandLine", "显示版本。"));
-  const QCommandLineOption scan(
-      "scan",
-      QCoreApplication::translate(
-          "CommandLine", "不开窗口，扫描并列出找到的垃圾：每行类型、字节数、路径，最后是总计。"));
-  const QCommandLineOption clean(
-      "clean",
-      QCoreApplication::translate(
-          "CommandLine",
-          "不开窗口，扫描后清理默认勾选的项目，列出清理掉和留下的项目。须同时给出 --yes。"));
-  const QCommandLineOption yes(
-      "yes", QCoreApplication::translate("CommandLine", "确认 --clean 删除文件。"));
-  const QCommandLineOption json(
-      "json", QCoreApplication::translate("CommandLine",
-                                          "以一个 JSON 文档输出 --scan 或 --clean 的结果。"));
-  const QCommandLineOption category(
-      "category",
-      QCoreApplication::translate("CommandLine",
-                                  "要扫描的类别（在窗口里则是先勾选的类别）："
-                                  "system、registry、browser、other 或 all，"
-                                  "可重复或用逗号分隔。默认 system,browser。"),
-      QCoreApplication::translate("CommandLine", "类别"));
-  const QCommandLineOption prefix(
-      "prefix",
-      QCoreApplication::translate("CommandLine",
-                                  "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。可重复。"),
-      QCoreApplication::translate("CommandLine", "文件夹"));
-  const QCommandLineOption allPlaces(
-      "all-places", QCoreApplication::translate("CommandLine", "清理找到的所有位置，一个接一个。"));
-  const QCommandLineOption evenIfRunning(
-      "even-if-running",
-      QCoreApplication::translate("CommandLine",
-                                  "Wine 正在运行的位置也照样清理（默认跳过这样的位置）。"));
-  const QCommandLineOption keep(
-      "keep",
-      QCoreApplication::translate("CommandLine", "把这个路径加进保留列表：其中的文件永远不会被清理。可重复。"),
-      QCoreApplication::translate("CommandLine", "路径"));
-  const QCommandLineOption noSettings(
-      "no-settings",
-      QCoreApplication::translate("CommandLine", "不读也不写设置文件（记住的选择和保留列表）。"));
-  const QCommandLineOption listPlaces(
-      "list-places",
-      QCoreApplication::translate(
-          "CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。"));
-  parser.addOptions({help, version, scan, clean, yes, json, category, prefix, allPlaces,
-                     evenIfRunning, keep, noSettings, listPlaces});
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CLI::App app;
+  app.set_help_flag();
+  bool help = false, version = false, scan = false, clean = false, yes = false, json = false,
+       listPlaces = false, allPlaces = false, evenIfRunning = false, noSettings = false;
+  std::vector<std::string> categories, prefixes, keep;
+  const std::string folderName = Translate("CommandLine", "文件夹");
+  const std::string categoryName = Translate("CommandLine", "类别");
+  const std::vector<HelpEntry> entries = {
+      {"-h, --help", Translate("CommandLine", "显示本帮助。")},
+      {"--version", Translate("CommandLine", "显示版本。")},
+      {"--scan", Translate("CommandLine",
+                           "不开窗口，扫描并列出找到的垃圾：每行类型、字节数、路径，最后是总计。")},
+      {"--clean", Translate("CommandLine",
+                            "不开窗口，扫描后清理默认勾选的项目，列出清理掉和留下的项目。须同时给出 --yes。")},
+      {"--yes", Translate("CommandLine", "确认 --clean 删除文件。")},
+      {"--json", Translate("CommandLine", "以一个 JSON 文档输出 --scan 或 --clean 的结果。")},
+      {"--category <" + categoryName + ">",
+       Translate("CommandLine",
+                 "要扫描的类别（在窗口里则是先勾选的类别）："
+                 "system、registry、browser、other 或 all，"
+                 "可重复或用逗号分隔。默认 system,browser。")},
+      {"--prefix <" + folderName + ">",
+       Translate("CommandLine", "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。可重复。")},
+      {"--all-places", Translate("CommandLine", "清理找到的所有位置，一个接一个。")},
+      {"--even-if-running",
+       Translate("CommandLine", "Wine 正在运行的位置也照样清理（默认跳过这样的位置）。")},
+      {"--keep <" + Translate("CommandLine", "路径") + ">",
+       Translate("CommandLine", "把这个路径加进保留列表：其中的文件永远不会被清理。可重复。")},
+      {"--no-settings", Translate("CommandLine", "不读也不写设置文件（记住的选择和保留列表）。")},
+      {"--list-places",
+       Translate("CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。")},
+  };
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_flag("--scan", scan);
+  app.add_flag("--clean", clean);
+  app.add_flag("--yes", yes);
+  app.add_flag("--json", json);
+  app.add_flag("--list-places", listPlaces);
+  app.add_flag("--all-places", allPlaces);
+  app.add_flag("--even-if-running", evenIfRunning);
+  app.add_flag("--no-settings", noSettings);
+  // One value each time, the option given as often as wanted.
+  const auto addRepeated = [&app](const char* name, std::vector<std::string>& values) {
+    return app.add_option(name, values)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  };
+  CLI::Option* category = addRepeated("--category", categories);
+  addRepeated("--prefix", prefixes);
+  addRepeated("--keep", keep);
 
-  if (!parser.parse(arguments)) return BadUsage(parser.errorText());
-  if (!parser.positionalArguments().isEmpty()) {
-    return BadUsage(QCoreApplication::translate("CommandLine", "多余的参数：%1")
-                        .arg(parser.positionalArguments().join(' ')));
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ExtrasError&) {
+    std::string extras;
+    for (const std::string& extra : app.remaining()) extras += (extras.empty() ? "" : " ") + extra;
+    const bool option = !app.remaining().empty() && app.remaining().front().rfind('-', 0) == 0;
+    return BadUsage(WithValues(option ? Translate("CommandLine", "未知的选项：%1")
+                                     : Translate("CommandLine", "多余的参数：%1"),
+                              extras));
+  } catch (const CLI::ParseError& error) {
+    // An option that takes a value came without one.
+    for (const char* name : {"--category", "--prefix", "--keep"}) {
+      if (std::string(error.what()).rfind(name, 0) == 0) {
+        return BadUsage(WithValues(Translate("CommandLine", "%1 后面缺少值。"), name));
+      }
+    }
+    return BadUsage(error.what());
   }
 
   CommandLine line;
-  if (parser.isSet(help)) {
+  if (help) {
     line.action = CommandLine::Action::kHelp;
-    line.text = parser.helpText().toStdString();
+    line.text = HelpText(entries);
     return line;
   }
-  if (parser.isSet(version)) {
+  if (version) {
     line.action = CommandLine::Action::kVersion;
-    line.text = "Quillmoder " + QCoreApplication::applicationVersion().toStdString() + "\n";
+    line.text = std::string("Quillmoder ") + QM_VERSION + "\n";
     return line;
   }
-  if (parser.isSet(scan) && parser.isSet(clean)) {
-    return BadUsage(QCoreApplication::translate("CommandLine", "--scan 和 --clean 只能选一个。"));
-  }
-  if (parser.isSet(clean) && !parser.isSet(yes)) {
-    return BadUsage(QCoreApplication::translate(
+  if (scan && clean) return BadUsage(Translate("CommandLine", "--scan 和 --clean 只能选一个。"));
+  if (clean && !yes) {
+    return BadUsage(Translate(
         "CommandLine", "--clean 会删除文件：请加上 --yes 确认，或先用 --scan 看看会清理什么。"));
   }
-  if (parser.isSet(yes) && !parser.isSet(clean)) {
-    return BadUsage(QCoreApplication::translate("CommandLine", "--yes 只和 --clean 一起用。"));
+  if (yes && !clean) return BadUsage(Translate("CommandLine", "--yes 只和 --clean 一起用。"));
+  if (listPlaces && (scan || clean)) {
+    return BadUsage(Translate("CommandLine", "--list-places 不和 --scan 或 --clean 一起用。"));
   }
-  if (parser.isSet(listPlaces) && (parser.isSet(scan) || parser.isSet(clean))) {
-    return BadUsage(QCoreApplication::translate("CommandLine",
-                                                "--list-places 不和 --scan 或 --clean 一起用。"));
+  if (listPlaces) line.action = CommandLine::Action::kListPlaces;
+  if (scan) line.action = CommandLine::Action::kScan;
+  if (clean) line.action = CommandLine::Action::kClean;
+  if (!line.Headless() && json) {
+    return BadUsage(Translate("CommandLine", "--json 只和 --scan 或 --clean 一起用。"));
   }
-  if (parser.isSet(listPlaces)) line.action = CommandLine::Action::kListPlaces;
-  if (parser.isSet(scan)) line.action = CommandLine::Action::kScan;
-  if (parser.isSet(clean)) line.action = CommandLine::Action::kClean;
-  if (!line.Headless() && parser.isSet(json)) {
-    return BadUsage(
-        QCoreApplication::translate("CommandLine", "--json 只和 --scan 或 --clean 一起用。"));
+  if (listPlaces && category->count() > 0) {
+    return BadUsage(Translate("CommandLine", "--category 不和 --list-places 一起用。"));
   }
-  if (line.action == CommandLine::Action::kListPlaces && parser.isSet(category)) {
-    return BadUsage(
-        QCoreApplication::translate("CommandLine", "--category 不和 --list-places 一起用。"));
-  }
-  line.json = parser.isSet(json);
+  line.json = json;
 
-  if (parser.isSet(category)) {
+  if (category->count() > 0) {
     line.categoriesChosen = true;
     line.categories = {0, 0, 0, 0};
-    for (const QString& value : parser.values(category)) {
-      for (const QString& name : value.split(',', Qt::SkipEmptyParts)) {
-        const QString trimmed = name.trimmed();
-        if (trimmed.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+    for (const std::string& value : categories) {
+      for (const std::string& piece : CLI::detail::split(value, ',')) {
+        const std::string name = Trimmed(piece);
+        if (name.empty()) continue;
+        if (Lower(name) == "all") {
           line.categories = {1, 1, 1, 1};
           continue;
         }
-        const int k = CategoryNamed(trimmed);
-        if (k < 0) {
-          return BadUsage(
-              QCoreApplication::translate("CommandLine", "没有这个类别：%1").arg(trimmed));
-        }
+        const int k = CategoryNamed(name);
+        if (k < 0) return BadUsage(WithValues(Translate("CommandLine", "没有这个类别：%1"), name));
         line.categories[k] = 1;
       }
     }
     if (line.categories == std::array<int32_t, 4>{}) {
-      return BadUsage(QCoreApplication::translate("CommandLine", "--category 没有给出类别。"));
+      return BadUsage(Translate("CommandLine", "--category 没有给出类别。"));
     }
   }
-  for (const QString& folder : parser.values(prefix)) {
-    if (folder.isEmpty()) {
-      return BadUsage(QCoreApplication::translate("CommandLine", "--prefix 需要一个文件夹。"));
-    }
-    line.prefixes.push_back(folder.toStdString());
+  for (const std::string& folder : prefixes) {
+    if (folder.empty()) return BadUsage(Translate("CommandLine", "--prefix 需要一个文件夹。"));
+    line.prefixes.push_back(folder);
   }
-  line.allPlaces = parser.isSet(allPlaces);
+  line.allPlaces = allPlaces;
   if (line.allPlaces && !line.prefixes.empty()) {
-    return BadUsage(QCoreApplication::translate("CommandLine", "--all-places 不和 --prefix 一起用。"));
+    return BadUsage(Translate("CommandLine", "--all-places 不和 --prefix 一起用。"));
   }
-  line.evenIfRunning = parser.isSet(evenIfRunning);
+  line.evenIfRunning = evenIfRunning;
   if (line.evenIfRunning && line.action != CommandLine::Action::kClean) {
-    return BadUsage(
-        QCoreApplication::translate("CommandLine", "--even-if-running 只和 --clean 一起用。"));
+    return BadUsage(Translate("CommandLine", "--even-if-running 只和 --clean 一起用。"));
   }
-  for (const QString& path : parser.values(keep)) {
-    if (path.isEmpty()) {
-      return BadUsage(QCoreApplication::translate("CommandLine", "--keep 需要一个路径。"));
-    }
-    line.keep.push_back(path.toStdString());
+  for (const std::string& path : keep) {
+    if (path.empty()) return BadUsage(Translate("CommandLine", "--keep 需要一个路径。"));
+    line.keep.push_back(path);
   }
-  line.noSettings = parser.isSet(noSettings);
+  line.noSettings = noSettings;
   return line;
+}
+
+std::string Complaint(const std::string& text) {
+  return WithValues(Translate("CommandLine", "quillmoder：%1"), text);
+}
+
+int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& error) {
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+    case CommandLine::Action::kVersion:
+      out << line.text;
+      return kExitDone;
+    case CommandLine::Action::kBadUsage:
+      error << Complaint(line.text) << '\n'
+            << Translate("CommandLine", "用法见 quillmoder --help。") << '\n';
+      return kExitBadUsage;
+    default:
+      return -1;
+  }
 }
 
 }  // namespace qm

@@ -1,11 +1,11 @@
-// The program's command line: what the user asked for, read with Qt's parser.
-// Without options the program opens its windows; --scan and --clean run the
-// same passes without a window, for scripts.
+// The program's command line: what the user asked for, read with CLI11 the
+// same way on every platform. Without options the program opens its windows;
+// --scan and --clean run the same passes without a window, for scripts.
 #pragma once
 
-#include <QStringList>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,13 @@ struct CommandLine {
   bool Headless() const { return action == Action::kScan || action == Action::kClean; }
 };
 
-// Reads `arguments` (the program name first). Never exits the process.
-CommandLine ParseCommandLine(const QStringList& arguments);
+// Reads `arguments` (UTF-8, the program name first). Never exits the process.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// A complaint as the program prints it on standard error, led by its name.
+std::string Complaint(const std::string& text);
+// Prints what --help, --version or a bad command line asks for and returns the
+// exit code; -1 for the other actions, which the caller runs.
+int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& error);
 
 }  // namespace qm

@@ -1,16 +1,13 @@
 #include "app/headless_run.h"
 
-#include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <cstdio>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "app/headless_view.h"
 #include "app/search_start.h"
-#include "app/translation.h"
+#include "app/texts.h"
 #include "clean/clean_pass.h"
 #include "rules/rules_decoder.h"
 #include "scan/app_state.h"
@@ -46,36 +43,94 @@ std::vector<Listed> ListedRows(const AppState& state, const HeadlessView& view,
   return listed;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+// A JSON value, written as one document with four-space indents and the
+// members of each object in name order.
+struct Json {
+  enum Kind { kScalar, kArray, kObject } kind = kScalar;
+  std::string scalar;                 // a number, true or false, or a quoted text
+  std::vector<Json> items;            // kArray
+  std::map<std::string, Json> members;  // kObject
+};
 
-QJsonObject RowObject(const Listed& row) {
-  QJsonObject object{{"type", Q(row.shown.type)},
-                     {"size", Q(row.shown.size)},
-                     {"bytes", static_cast<qint64>(row.bytes)},
-                     {"path", Q(row.shown.path)},
-                     {"linuxPath", Q(row.hostPath)},
-                     {"items", static_cast<qint64>(row.items)},
-                     {"ticked", row.shown.ticked}};
-  if (!row.place.empty()) object["place"] = UiText(row.place);
-  if (!row.shown.reason.empty()) object["reason"] = Q(row.shown.reason);
+Json Text(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          quoted += escaped;
+        } else {
+          quoted += static_cast<char>(c);
+        }
+    }
+  }
+  return {.scalar = quoted + "\""};
+}
+Json Number(int64_t value) { return {.scalar = std::to_string(value)}; }
+Json Bool(bool value) { return {.scalar = value ? "true" : "false"}; }
+Json Object(std::map<std::string, Json> members) { return {.kind = Json::kObject, .members = std::move(members)}; }
+
+void WriteJson(std::ostream& out, const Json& value, int depth) {
+  const std::string inner(4 * (depth + 1), ' ');
+  const std::string outer(4 * depth, ' ');
+  if (value.kind == Json::kScalar) {
+    out << value.scalar;
+  } else if (value.kind == Json::kArray) {
+    out << "[\n";
+    for (size_t i = 0; i < value.items.size(); ++i) {
+      out << inner;
+      WriteJson(out, value.items[i], depth + 1);
+      out << (i + 1 < value.items.size() ? ",\n" : "\n");
+    }
+    out << outer << ']';
+  } else {
+    out << "{\n";
+    size_t left = value.members.size();
+    for (const auto& [name, member] : value.members) {
+      out << inner << Text(name).scalar << ": ";
+      WriteJson(out, member, depth + 1);
+      out << (--left > 0 ? ",\n" : "\n");
+    }
+    out << outer << '}';
+  }
+}
+
+Json RowObject(const Listed& row) {
+  Json object = Object({{"type", Text(row.shown.type)},
+                        {"size", Text(row.shown.size)},
+                        {"bytes", Number(row.bytes)},
+                        {"path", Text(row.shown.path)},
+                        {"linuxPath", Text(row.hostPath)},
+                        {"items", Number(static_cast<int64_t>(row.items))},
+                        {"ticked", Bool(row.shown.ticked)}});
+  if (!row.place.empty()) object.members["place"] = Text(Shown(row.place));
+  if (!row.shown.reason.empty()) object.members["reason"] = Text(row.shown.reason);
   return object;
 }
 
-QJsonArray RowArray(const std::vector<Listed>& rows) {
-  QJsonArray array;
-  for (const Listed& row : rows) array.append(RowObject(row));
+Json RowArray(const std::vector<Listed>& rows) {
+  Json array{.kind = Json::kArray};
+  for (const Listed& row : rows) array.items.push_back(RowObject(row));
   return array;
 }
 
-void PrintJson(std::ostream& out, const QJsonObject& document) {
-  out << QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString();
+void PrintJson(std::ostream& out, const Json& document) {
+  WriteJson(out, document, 0);
+  out << '\n';
 }
 
 // "type<TAB>bytes<TAB>path", after `lead` and the place when given, with the
 // reason after it when there is one.
-void PrintRow(std::ostream& out, const Listed& row, const QString& lead = {}) {
-  if (!lead.isEmpty()) out << lead.toStdString() << '\t';
-  if (!row.place.empty()) out << UiText(row.place).toStdString() << '\t';
+void PrintRow(std::ostream& out, const Listed& row, const std::string& lead = {}) {
+  if (!lead.empty()) out << lead << '\t';
+  if (!row.place.empty()) out << Shown(row.place) << '\t';
   out << row.shown.type << '\t' << row.bytes << '\t' << row.shown.path;
   if (!row.shown.reason.empty()) out << '\t' << row.shown.reason;
   out << '\n';
@@ -86,14 +141,14 @@ void PrintScan(std::ostream& out, bool json, const std::vector<Listed>& rows, in
   size_t items = 0;
   for (const Listed& row : rows) items += row.items;
   if (json) {
-    PrintJson(out, {{"rows", RowArray(rows)},
-                    {"total", QJsonObject{{"bytes", static_cast<qint64>(total)},
-                                          {"items", static_cast<qint64>(items)}}},
-                    {"status", Q(status)}});
+    PrintJson(out, Object({{"rows", RowArray(rows)},
+                           {"total", Object({{"bytes", Number(total)},
+                                             {"items", Number(static_cast<int64_t>(items))}})},
+                           {"status", Text(status)}}));
     return;
   }
   for (const Listed& row : rows) PrintRow(out, row);
-  out << QCoreApplication::translate("CommandLine", "总计").toStdString() << '\t' << total << '\n';
+  out << Translate("CommandLine", "总计") << '\t' << total << '\n';
 }
 
 // The rows a clean took that are no longer listed afterwards: the ticked rows
@@ -126,22 +181,22 @@ struct CleanOutcome {
 void PrintClean(std::ostream& out, bool json, const CleanOutcome& outcome,
                 const std::vector<std::string>& leftOut, const std::string& status) {
   if (json) {
-    QJsonArray places;
-    for (const std::string& place : leftOut) places.append(UiText(place));
-    PrintJson(out, {{"cleaned", RowArray(outcome.went)},
-                    {"stayed", RowArray(outcome.stayed)},
-                    {"skipped", RowArray(outcome.skipped)},
-                    {"leftOut", places},
-                    {"status", Q(status)}});
+    Json places{.kind = Json::kArray};
+    for (const std::string& place : leftOut) places.items.push_back(Text(Shown(place)));
+    PrintJson(out, Object({{"cleaned", RowArray(outcome.went)},
+                           {"stayed", RowArray(outcome.stayed)},
+                           {"skipped", RowArray(outcome.skipped)},
+                           {"leftOut", places},
+                           {"status", Text(status)}}));
     return;
   }
   const struct {
     const std::vector<Listed>& rows;
-    QString word;
+    std::string word;
   } groups[] = {
-      {outcome.went, QCoreApplication::translate("CommandLine", "已清理")},
-      {outcome.stayed, QCoreApplication::translate("CommandLine", "未清理")},
-      {outcome.skipped, QCoreApplication::translate("CommandLine", "未勾选")},
+      {outcome.went, Translate("CommandLine", "已清理")},
+      {outcome.stayed, Translate("CommandLine", "未清理")},
+      {outcome.skipped, Translate("CommandLine", "未勾选")},
   };
   for (const auto& group : groups) {
     for (const Listed& row : group.rows) PrintRow(out, row, group.word);
@@ -157,19 +212,14 @@ std::vector<size_t> PlacesToLeaveOut(const CommandLine& line, const HeadlessRun&
   for (size_t i = 0; i < run.places.size(); ++i) {
     const ScanPlace& place = run.places[i];
     if (place.HostPath.empty() || !run.wineRunning(place.HostPath)) continue;
-    const QString name = UiText(place.Name.empty() ? place.HostPath : place.Name);
+    const std::string name = Shown(place.Name.empty() ? place.HostPath : place.Name);
     if (line.evenIfRunning) {
-      error << QCoreApplication::translate("CommandLine", "Wine 正在“%1”中运行：照样清理。")
-                   .arg(name)
-                   .toStdString()
-            << '\n';
+      error << WithValues(Translate("CommandLine", "Wine 正在“%1”中运行：照样清理。"), name) << '\n';
       continue;
     }
-    error << QCoreApplication::translate(
-                 "CommandLine",
-                 "Wine 正在“%1”中运行：这个位置没有清理。关掉其中的程序后再试，或加上 --even-if-running。")
-                 .arg(name)
-                 .toStdString()
+    error << WithValues(Translate("CommandLine",
+                                  "Wine 正在“%1”中运行：这个位置没有清理。关掉其中的程序后再试，或加上 --even-if-running。"),
+                        name)
           << '\n';
     running.push_back(i);
   }

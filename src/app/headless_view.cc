@@ -1,17 +1,8 @@
 #include "app/headless_view.h"
 
-#include <QCoreApplication>
-
-#include "app/translation.h"
+#include "app/texts.h"
 
 namespace qm {
-
-namespace {
-
-// Texts are kept as the window would show them: in the interface language.
-std::string Shown(const std::string& text) { return UiText(text).toStdString(); }
-
-}  // namespace
 
 HeadlessView::Row* HeadlessView::At(int row) {
   return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
@@ -49,9 +40,7 @@ void HeadlessView::SetRowReason(int row, const std::string& reason) {
 }
 
 void HeadlessView::ShowError(const std::string& text, const std::string& title) {
-  errors_.push_back(QCoreApplication::translate("CommandLine", "%1：%2")
-                        .arg(UiText(title), UiText(text))
-                        .toStdString());
+  errors_.push_back(WithValues(Translate("CommandLine", "%1：%2"), Shown(title), Shown(text)));
 }
 
 }  // namespace qm

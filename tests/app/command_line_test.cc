@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
+#include <set>
+#include <sstream>
 
 #include "app/qt/display.h"
 #include "environment_override.h"
@@ -14,9 +15,15 @@ namespace {
 using Action = CommandLine::Action;
 
 CommandLine Parse(std::initializer_list<const char*> options) {
-  QStringList arguments{"quillmoder"};
-  for (const char* option : options) arguments << QString::fromUtf8(option);
+  std::vector<std::string> arguments{"quillmoder"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
   return ParseCommandLine(arguments);
+}
+
+std::string Joined(std::initializer_list<const char*> options) {
+  std::string joined;
+  for (const char* option : options) joined += std::string(joined.empty() ? "" : " ") + option;
+  return joined;
 }
 
 TEST(CommandLine, ActionsAndTheirOptions) {
@@ -50,8 +57,7 @@ TEST(CommandLine, ActionsAndTheirOptions) {
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);
-    const std::string label =
-        QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
+    const std::string label = Joined(c.options);
     EXPECT_EQ(line.action, c.action) << label << ": " << line.text;
     EXPECT_EQ(line.json, c.json) << label;
     EXPECT_EQ(line.categories, c.categories) << label;
@@ -113,11 +119,54 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);
-    const std::string label =
-        QStringList(c.options.begin(), c.options.end()).join(' ').toStdString();
+    const std::string label = Joined(c.options);
     EXPECT_EQ(line.action, Action::kBadUsage) << label;
     EXPECT_NE(line.text.find(c.said), std::string::npos) << label << ": " << line.text;
   }
+}
+
+TEST(CommandLine, AnswersGoToTheirStreamWithTheirExitCode) {
+  const struct {
+    std::initializer_list<const char*> options;
+    int code;
+    bool printed;
+    bool complained;
+  } cases[] = {
+      {{"--help"}, kExitDone, true, false},
+      {{"--version"}, kExitDone, true, false},
+      {{"--bogus"}, kExitBadUsage, false, true},
+      {{"--scan"}, -1, false, false},  // left to the caller
+      {{}, -1, false, false},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, error;
+    EXPECT_EQ(AnswerCommandLine(Parse(c.options), out, error), c.code) << Joined(c.options);
+    EXPECT_EQ(!out.str().empty(), c.printed) << Joined(c.options);
+    EXPECT_EQ(!error.str().empty(), c.complained) << Joined(c.options);
+    if (c.complained) {
+      EXPECT_EQ(error.str().rfind("quillmoder：", 0), 0u) << error.str();
+      EXPECT_NE(error.str().find("--help"), std::string::npos) << error.str();
+    }
+  }
+}
+
+TEST(CommandLine, HelpColumnsLineUp) {
+  // Every option's text starts in the same column, Chinese taking two.
+  const std::string help = Parse({"--help"}).text;
+  std::istringstream lines(help);
+  std::set<size_t> starts;
+  for (std::string row; std::getline(lines, row);) {
+    if (row.rfind("  -", 0) != 0) continue;
+    const size_t names = row.find("  ", 2);
+    const size_t text = row.find_first_not_of(' ', names);
+    size_t columns = 0;
+    for (size_t at = 0; at < text; ++at) {
+      const unsigned char c = row[at];
+      columns += c < 0x80 ? 1 : c >= 0xC0 ? 2 : 0;
+    }
+    starts.insert(columns);
+  }
+  EXPECT_EQ(starts.size(), 1u) << help;
 }
 
 TEST(Display, WindowsOpenOnlyWithAScreenTheChosenPlatformCanUse) {

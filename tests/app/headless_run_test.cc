@@ -25,8 +25,8 @@ class HeadlessRunTest : public AppTest {
  protected:
   // Runs the options on the fixture prefix; fills `out` and `error`.
   int Run(std::initializer_list<const char*> options, const std::string& blob = TestRulesBlob()) {
-    QStringList arguments{"quillmoder"};
-    for (const char* option : options) arguments << QString::fromUtf8(option);
+    std::vector<std::string> arguments{"quillmoder"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     const CommandLine line = ParseCommandLine(arguments);
     EXPECT_TRUE(line.Headless()) << line.text;
     std::ostringstream printed, complained;
@@ -170,8 +170,8 @@ class HeadlessPlacesTest : public HeadlessRunTest {
   }
 
   int RunPlaces(std::initializer_list<const char*> options) {
-    QStringList arguments{"quillmoder"};
-    for (const char* option : options) arguments << QString::fromUtf8(option);
+    std::vector<std::string> arguments{"quillmoder"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::ostringstream printed, complained;
     const int code = RunHeadless(ParseCommandLine(arguments), run, TestRulesBlob(), printed, complained);
     out = printed.str();

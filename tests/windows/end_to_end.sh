@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # End to end on Windows: quillmoder.exe under wine64 on a private Xvfb display,
+# its command line first, then its windows,
 # in a fresh Wine prefix whose only drive is its own C: (the z: drive, which
 # maps the host's root, is removed before the program starts). Junk is made in
 # the prefix's user temp and Windows temp; the test clicks "开始搜寻", then
@@ -60,6 +61,38 @@ head -c 2048 /dev/urandom >"$win_temp/junk3.log"
 echo keep >"$drive_c/users/Public/Documents/canary.txt"
 echo keep >"$drive_c/windows/canary.ini"
 
+# The command line: answers and exit codes as on Linux; a scan that lists the
+# junk and changes nothing. Wine's console writes CR LF line ends.
+run() {
+  local code=0
+  /usr/lib/wine/wine64 "$exe" "$@" >"$work/out" 2>"$work/err" || code=$?
+  tr -d '\r' <"$work/out" >"$work/out.txt"
+  tr -d '\r' <"$work/err" >"$work/err.txt"
+  echo "$code"
+}
+[ "$(run --version)" = 0 ] && [ "$(cat "$work/out.txt")" = "Quillmoder 1.0" ] || fail "--version: $(cat "$work/out.txt")"
+[ "$(run --help)" = 0 ] || fail "--help did not exit with 0"
+for option in --scan --clean --yes --json --category; do
+  grep -q -- "$option" "$work/out.txt" || fail "--help does not mention $option"
+done
+for args in "--bogus" "--clean" "--scan --clean --yes" "--json" "--scan --category trash" "--scan --prefix $work" "--list-places"; do
+  # shellcheck disable=SC2086
+  [ "$(run $args)" = 2 ] || fail "$args: not refused with exit code 2"
+  [ ! -s "$work/out.txt" ] || fail "$args: printed $(cat "$work/out.txt")"
+  grep -q -- "--help\|Linux" "$work/err.txt" || fail "$args: $(cat "$work/err.txt")"
+done
+[ "$(run --scan --json)" = 0 ] || fail "--scan --json: $(cat "$work/err.txt")"
+python3 - "$work/out.txt" <<'PY' || fail "--scan --json: $(cat "$work/out.txt")"
+import json, sys
+document = json.load(open(sys.argv[1], encoding="utf-8"))
+paths = [row["path"] for row in document["rows"]]
+assert document["total"]["bytes"] >= 4096 + 100 + 2048, document["total"]
+assert any(path.lower().rstrip("\\").endswith("\\appdata\\local\\temp") for path in paths), paths
+assert any(path.lower().rstrip("\\") == "c:\\windows\\temp" for path in paths), paths
+PY
+[ -e "$user_temp/junk1.tmp" ] && [ -e "$win_temp/junk3.log" ] || fail "--scan deleted something"
+echo "== Windows command line: answers, exit codes and --scan --json as on Linux"
+
 # Finds the window titled Quillmoder that shows `wanted` pixels of width.
 window_of_width() {
   local wanted=$1 id
@@ -109,4 +142,12 @@ click "$results" 76 316   # 退出
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program" 2>/dev/null && fail "the program did not exit"
 wait "$program" || fail "exit code $?"
+
+# A clean without a window: the junk made again goes, the canaries stay.
+head -c 4096 /dev/urandom >"$user_temp/junk1.tmp"
+head -c 2048 /dev/urandom >"$win_temp/junk3.log"
+[ "$(run --clean --yes)" = 0 ] || fail "--clean --yes: $(cat "$work/out.txt" "$work/err.txt")"
+[ ! -e "$user_temp/junk1.tmp" ] && [ ! -e "$win_temp/junk3.log" ] || fail "--clean --yes left the junk"
+grep -q keep "$drive_c/users/Public/Documents/canary.txt" && grep -q keep "$drive_c/windows/canary.ini" ||
+  fail "--clean --yes took a canary"
 echo "== Windows end-to-end test passed in $(($(date +%s) - start)) s"

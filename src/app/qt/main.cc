@@ -29,9 +29,9 @@
 
 namespace {
 
-QStringList ArgumentsOf(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+std::vector<std::string> ArgumentsOf(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
   return arguments;
 }
 
@@ -40,9 +40,7 @@ void PrintLine(FILE* stream, const QString& text) {
 }
 
 // A complaint on standard error, led by the program's name.
-void Complain(const QString& text) {
-  PrintLine(stderr, QCoreApplication::translate("CommandLine", "quillmoder：%1").arg(text));
-}
+void Complain(const QString& text) { PrintLine(stderr, QString::fromStdString(qm::Complaint(text.toStdString()))); }
 
 // The places the runs without a window clean: every place found with
 // --all-places, else the folders --prefix names, else $WINEPREFIX, else
@@ -150,27 +148,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
   // Without them the program still works, in Chinese.
   qm::LoadTranslations();
-  const qm::CommandLine first = qm::ParseCommandLine(ArgumentsOf(argc, argv));
-  if (first.action == qm::CommandLine::Action::kWindow) return RunWindows(argc, argv, first);
+  const qm::CommandLine line = qm::ParseCommandLine(ArgumentsOf(argc, argv));
+  if (line.action == qm::CommandLine::Action::kWindow) return RunWindows(argc, argv, line);
 
-  // Read again with the application in place, which the help text names.
   QCoreApplication application(argc, argv);
   qm::InstallTranslations();
-  const qm::CommandLine line = qm::ParseCommandLine(QCoreApplication::arguments());
-  switch (line.action) {
-    case qm::CommandLine::Action::kHelp:
-    case qm::CommandLine::Action::kVersion:
-      std::fputs(line.text.c_str(), stdout);
-      return qm::kExitDone;
-    case qm::CommandLine::Action::kBadUsage:
-      Complain(QString::fromStdString(line.text));
-      PrintLine(stderr, QCoreApplication::translate("CommandLine", "用法见 quillmoder --help。"));
-      return qm::kExitBadUsage;
-    case qm::CommandLine::Action::kListPlaces:
-      return ListPlaces(line);
-    default:
-      break;
-  }
+  if (const int code = qm::AnswerCommandLine(line, std::cout, std::cerr); code >= 0) return code;
+  if (line.action == qm::CommandLine::Action::kListPlaces) return ListPlaces(line);
   std::vector<qm::Place> places;
   if (!ReadPlaces(line, &places)) return qm::kExitError;
   std::string notice;

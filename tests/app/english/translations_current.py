@@ -25,7 +25,7 @@ def main():
     try:
         copy = os.path.join(work, os.path.basename(args.ts))
         shutil.copy(args.ts, copy)
-        done = subprocess.run([args.lupdate, "-silent", "-no-obsolete", "-source-language", "zh_CN",
+        done = subprocess.run([args.lupdate, "-silent", "-no-obsolete", "-source-language", "zh_CN", "-tr-function-alias", "translate+=Translate",
                                "-target-language", "en", "-locations", "none", args.sources,
                                "-ts", copy], capture_output=True, text=True)
         if done.returncode != 0:
