@@ -10,6 +10,9 @@ set(QM_APPSTREAM_ID io.github.quillmoder.Quillmoder)
 if(TARGET quillmoder)
   install(TARGETS quillmoder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The licence and the notices of what the program contains, where Debian
+# keeps a package's copyright file.
+install(FILES share/NOTICES.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmoder RENAME copyright)
 install(FILES share/quillmoder.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES share/quillmoder.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds quillmoder.exe for 64-bit and 32-bit Windows (release trees
 # build-win64/ and build-win32/) and packs it into dist/:
-#   quillmoder-<version>-win64.zip and -win32.zip: the .exe and README.txt;
+#   quillmoder-<version>-win64.zip and -win32.zip: the .exe, README.txt,
+#   LICENSE.txt and NOTICES.txt (what the program contains, and its licences);
 #   quillmoder-<version>-setup.exe: an NSIS installer carrying both .exe files,
 #   which installs the one that fits the Windows it runs on.
 # Nothing is run under Wine: the rules encoder is the host's (lib.sh).
@@ -16,7 +17,10 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)  # 
 declare -A arch=([64]=x86_64 [32]=i686) format=([64]=pei-x86-64 [32]=pei-i386)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-sed 's/$/\r/' share/windows/README.txt >"$stage/README.txt"  # Windows line ends
+# Windows line ends.
+sed 's/$/\r/' share/windows/README.txt >"$stage/README.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+sed 's/$/\r/' share/NOTICES.txt >"$stage/NOTICES.txt"
 mkdir -p dist
 
 for bits in 64 32; do
@@ -39,13 +43,14 @@ for bits in 64 32; do
   name=quillmoder-$version-win$bits
   mkdir "$stage/$name"
   "${arch[$bits]}-w64-mingw32-strip" -o "$stage/$name/quillmoder.exe" "$exe"
-  cp "$stage/README.txt" "$stage/$name/"
+  cp "$stage/README.txt" "$stage/LICENSE.txt" "$stage/NOTICES.txt" "$stage/$name/"
   rm -f "dist/$name.zip"
   (cd "$stage" && zip -q -r "$name.zip" "$name")
   mv "$stage/$name.zip" dist/
 done
 
 makensis -V2 -WX -DVERSION="$version" -DREADME="$stage/README.txt" \
+  -DLICENSE="$stage/LICENSE.txt" -DNOTICES="$stage/NOTICES.txt" \
   -DWIN64_EXE="$stage/quillmoder-$version-win64/quillmoder.exe" \
   -DWIN32_EXE="$stage/quillmoder-$version-win32/quillmoder.exe" \
   -DOUTFILE="$PWD/dist/quillmoder-$version-setup.exe" share/windows/quillmoder.nsi

@@ -44,6 +44,8 @@ Section
     File "/oname=quillmoder.exe" "${WIN32_EXE}"
   ${EndIf}
   File "/oname=README.txt" "${README}"
+  File "/oname=LICENSE.txt" "${LICENSE}"
+  File "/oname=NOTICES.txt" "${NOTICES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\Quillmoder.lnk" "$INSTDIR\quillmoder.exe"
 
@@ -63,6 +65,8 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Quillmoder.lnk"
   Delete "$INSTDIR\quillmoder.exe"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -25,6 +25,7 @@ APPSTREAM_ID = "io.github.quillmoder.Quillmoder"
 PACKAGED_FILES = {
     "./usr/bin/quillmoder",
     "./usr/share/applications/quillmoder.desktop",
+    "./usr/share/doc/quillmoder/copyright",
     "./usr/share/icons/hicolor/scalable/apps/quillmoder.svg",
     f"./usr/share/metainfo/{APPSTREAM_ID}.metainfo.xml",
     "./usr/share/man/man1/quillmoder.1.gz",
