@@ -4,6 +4,14 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <source>清理“游戏与 Wine 残留”：已卸载游戏的前缀（存档保留）和着色器缓存、Wine 的旧安装包等。</source>
+        <translation>Clean the “Game and Wine leftovers”: prefixes of uninstalled games (their saves kept) and their shader caches, Wine's old installers and more.</translation>
+    </message>
+    <message>
+        <source>--leftovers 不和 --prefix 或 --all-places 一起用。</source>
+        <translation>--leftovers does not go with --prefix or --all-places.</translation>
+    </message>
+    <message>
         <source>清理 Wine 前缀（或任何像 Windows 驱动器一样排列的文件夹）中的垃圾文件。
 不带选项时打开窗口；--scan 和 --clean 不开窗口，供脚本使用。
 退出码：0 完成，1 出错，2 用法错误，3 有项目未能清理。</source>

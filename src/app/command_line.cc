@@ -94,7 +94,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::App app;
   app.set_help_flag();
   bool help = false, version = false, scan = false, clean = false, yes = false, json = false,
-       listPlaces = false, allPlaces = false, evenIfRunning = false, noSettings = false;
+       listPlaces = false, allPlaces = false, leftovers = false, evenIfRunning = false,
+       noSettings = false;
   std::vector<std::string> categories, prefixes, keep;
   const std::string folderName = Translate("CommandLine", "文件夹");
   const std::string categoryName = Translate("CommandLine", "类别");
@@ -115,6 +116,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {"--prefix <" + folderName + ">",
        Translate("CommandLine", "清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。可重复。")},
       {"--all-places", Translate("CommandLine", "清理找到的所有位置，一个接一个。")},
+      {"--leftovers", Translate("CommandLine",
+                                "清理“游戏与 Wine 残留”：已卸载游戏的前缀（存档保留）和着色器缓存、"
+                                "Wine 的旧安装包等。")},
       {"--even-if-running",
        Translate("CommandLine", "Wine 正在运行的位置也照样清理（默认跳过这样的位置）。")},
       {"--keep <" + Translate("CommandLine", "路径") + ">",
@@ -131,6 +135,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.add_flag("--json", json);
   app.add_flag("--list-places", listPlaces);
   app.add_flag("--all-places", allPlaces);
+  app.add_flag("--leftovers", leftovers);
   app.add_flag("--even-if-running", evenIfRunning);
   app.add_flag("--no-settings", noSettings);
   // One value each time, the option given as often as wanted.
@@ -223,6 +228,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   line.allPlaces = allPlaces;
   if (line.allPlaces && !line.prefixes.empty()) {
     return BadUsage(Translate("CommandLine", "--all-places 不和 --prefix 一起用。"));
+  }
+  line.leftovers = leftovers;
+  if (line.leftovers && (line.allPlaces || !line.prefixes.empty())) {
+    return BadUsage(Translate("CommandLine", "--leftovers 不和 --prefix 或 --all-places 一起用。"));
   }
   line.evenIfRunning = evenIfRunning;
   if (line.evenIfRunning && line.action != CommandLine::Action::kClean) {

@@ -41,6 +41,7 @@ struct CommandLine {
   // --prefix, each time given: the folders whose drives to clean, in order.
   std::vector<std::string> prefixes;
   bool allPlaces = false;      // --all-places: every place found
+  bool leftovers = false;      // --leftovers: the place of uninstalled games' and Wine's leftovers
   bool evenIfRunning = false;  // --even-if-running: clean a place where Wine runs too
   std::vector<std::string> keep;  // --keep: paths to add to the keep list, as given
   bool noSettings = false;     // --no-settings: neither read nor write the settings file

@@ -75,7 +75,8 @@ TEST(CommandLine, PlacesRunningWineAndTheKeepList) {
   EXPECT_EQ(line.keep, (std::vector<std::string>{"/a", "b c"}));
   EXPECT_TRUE(line.noSettings);
   const CommandLine plain = Parse({"--scan"});
-  EXPECT_FALSE(plain.allPlaces || plain.evenIfRunning || plain.noSettings);
+  EXPECT_FALSE(plain.allPlaces || plain.evenIfRunning || plain.noSettings || plain.leftovers);
+  EXPECT_TRUE(Parse({"--clean", "--yes", "--leftovers"}).leftovers);
 }
 
 TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
@@ -116,6 +117,8 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
       {{"--scan", "--all-places", "--prefix", "/a"}, "--all-places"},
       {{"--scan", "--even-if-running"}, "--even-if-running"},
       {{"--keep="}, "--keep"},
+      {{"--scan", "--leftovers", "--prefix", "/a"}, "--leftovers"},
+      {{"--scan", "--leftovers", "--all-places"}, "--leftovers"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);

@@ -42,6 +42,12 @@ void PrintLine(FILE* stream, const QString& text) {
 // A complaint on standard error, led by the program's name.
 void Complain(const QString& text) { PrintLine(stderr, QString::fromStdString(qm::Complaint(text.toStdString()))); }
 
+// True when the text names the leftovers place, in Chinese or in the
+// interface language: the command line may name it instead of a folder.
+bool IsLeftoversName(const std::string& text) {
+  return text == qm::kLeftoversPlaceName || qm::UiText(qm::kLeftoversPlaceName).toStdString() == text;
+}
+
 // The places the runs without a window clean: every place found with
 // --all-places, else the folders --prefix names, else $WINEPREFIX, else
 // ~/.wine; each read as a place, so that its own user's profile is the one
@@ -49,12 +55,22 @@ void Complain(const QString& text) { PrintLine(stderr, QString::fromStdString(qm
 // place; any other folder that is none leaves no drive to clean.
 bool ReadPlaces(const qm::CommandLine& line, std::vector<qm::Place>* places) {
   const qm::PlaceSources sources = qm::PlaceSources::FromSystem();
+  if (line.leftovers) {
+    qm::Place place;
+    if (!qm::LeftoversPlace(sources, &place)) place = {qm::PlaceKind::kLeftovers, qm::kLeftoversPlaceName, sources.home};
+    places->push_back(std::move(place));
+    return true;
+  }
   if (line.allPlaces) {
     *places = qm::DiscoverPlaces(sources);
     return true;
   }
   for (const std::string& folder : line.prefixes) {
     qm::Place place;
+    if (IsLeftoversName(folder) && qm::LeftoversPlace(sources, &place)) {
+      places->push_back(std::move(place));
+      continue;
+    }
     if (!qm::PlaceAt(folder, sources, &place)) {
       Complain(qm::UiText(qm::NotAPlaceText(folder)));
       return false;
@@ -126,11 +142,14 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
   qm::InstallTranslations();
   qm::PlaceChoice places;
   std::string message;
-  if (!qm::FindPlaces(line.prefixes.empty() ? std::string() : line.prefixes.front(), &places,
-                      &message)) {
+  const std::string first = line.prefixes.empty() ? std::string() : line.prefixes.front();
+  const bool leftovers = line.leftovers || IsLeftoversName(first);
+  if (!qm::FindPlaces(leftovers ? std::string() : first, &places, &message)) {
     Complain(qm::UiText(message));
     return qm::kExitError;
   }
+  qm::Place leftoversPlace;
+  if (leftovers && qm::LeftoversPlace(places.sources, &leftoversPlace)) qm::PutFirst(leftoversPlace, &places.places);
   std::string notice;
   qm::SettingsStore settings = RunSettings(line, &notice);
   if (!notice.empty()) {
