@@ -18,6 +18,7 @@
 #include "app/texts.h"
 #include "app/win32/main_window.h"
 #include "app/win32/results_window.h"
+#include "app/win32/window_setup.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "rules/rules_decoder.h"
@@ -72,6 +73,7 @@ int RunCommandLine(const qm::CommandLine& line) {
   }
   const std::unique_ptr<qm::Platform> platform = qm::Platform::FromEnvironment();
   const int code = qm::RunHeadless(line, *platform, qm::EmbeddedRulesBlob(), std::cout, std::cerr);
+  if (line.action == qm::CommandLine::Action::kClean) qm::win32::UpdateRecycleBinIcon();
   std::cout.flush();
   return code;
 }

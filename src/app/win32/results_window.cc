@@ -241,7 +241,10 @@ void ResultsWindow::StartCleanPass() {
   EnableWindow(clean_, FALSE);
   // The clean has taken the ticks: a tick changed now would change nothing.
   ticksEditable_ = false;
-  StartWorker(state_.WorkerThread, [this] { CleanPass(state_, platform_, updates_); });
+  StartWorker(state_.WorkerThread, [this] {
+    CleanPass(state_, platform_, updates_);
+    UpdateRecycleBinIcon();
+  });
 }
 
 std::vector<bool> ResultsWindow::ListTicks() const {

@@ -7,6 +7,9 @@
 
 #include "platform/text.h"
 
+// Exported by shell32 since Windows 2000; mingw-w64's headers leave it out.
+extern "C" void WINAPI SHUpdateRecycleBinIcon();
+
 namespace qm::win32 {
 
 namespace {
@@ -131,5 +134,7 @@ void ShowErrorBox(HWND parent, const std::string& text, const std::string& title
 void ShowNoticeBox(HWND parent, const std::string& text, const std::string& title) {
   OpenBox(parent, text, title, MB_ICONINFORMATION);
 }
+
+void UpdateRecycleBinIcon() { SHUpdateRecycleBinIcon(); }
 
 }  // namespace qm::win32

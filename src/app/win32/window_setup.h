@@ -45,4 +45,8 @@ void SetWindowText(HWND window, const std::string& text);
 void ShowErrorBox(HWND parent, const std::string& text, const std::string& title);
 void ShowNoticeBox(HWND parent, const std::string& text, const std::string& title);
 
+// Tells the shell that the recycle bin may have emptied: Explorer's icon
+// shows it full until then.
+void UpdateRecycleBinIcon();
+
 }  // namespace qm::win32
