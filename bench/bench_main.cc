@@ -128,7 +128,7 @@ double CleanSeconds(qm::Platform& platform, qm::AppState& state) {
 // the clean; the clean then meets each of them missing.
 void VanishHalf(const TempPrefix& prefix, const qm::AppState& state) {
   for (size_t i = 0; i < state.FoundItems.size(); i += 2) {
-    const std::string host = prefix.Host(state.FoundItems[i]);
+    const std::string host = prefix.Host(state.FoundItems[i].path);
     if (fs::is_regular_file(fs::symlink_status(host))) fs::remove(host);
   }
 }

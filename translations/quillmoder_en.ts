@@ -493,6 +493,14 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
         <translation>other</translation>
     </message>
     <message>
+        <source>已变化</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <source>云端文件</source>
+        <translation>cloud file</translation>
+    </message>
+    <message>
         <source>C: 盘</source>
         <translation>drive C:</translation>
     </message>

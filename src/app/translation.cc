@@ -54,6 +54,8 @@ constexpr std::array kWholeTexts = {
     QT_TRANSLATE_NOOP("UiText", "正在使用"),
     QT_TRANSLATE_NOOP("UiText", "已挂载"),
     QT_TRANSLATE_NOOP("UiText", "其他"),
+    QT_TRANSLATE_NOOP("UiText", "已变化"),
+    QT_TRANSLATE_NOOP("UiText", "云端文件"),
     QT_TRANSLATE_NOOP("UiText", "C: 盘"),
     QT_TRANSLATE_NOOP("UiText", "回收站里的文件也会一并删除。"),
     QT_TRANSLATE_NOOP("UiText", "删除后无法恢复，确定要清理吗？"),

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <unordered_set>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "clean/leftover_clean.h"
@@ -60,9 +63,17 @@ class ProgressReport {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// A path of one place (its index).
+using PlacePath = std::pair<size_t, std::string_view>;
+struct PlacePathHash {
+  size_t operator()(const PlacePath& key) const {
+    return std::hash<std::string_view>()(key.second) ^ key.first;
+  }
+};
+
 // A row after the clean: the items that stayed and the first reason met.
 struct RowOutcome {
-  std::vector<std::string> itemsLeft;
+  std::vector<FoundItem> itemsLeft;
   StayReason reason = StayReason::kNone;
   std::vector<RegEntry> entriesLeft;  // a registry row's
   std::string registryReason;
@@ -160,7 +171,7 @@ bool SavesKeptAway(const AppState& state, const std::vector<RowOutcome>& outcome
 // Returns how many items stayed in the rows still listed.
 size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, ResultsView& view,
                      const std::vector<RowOutcome>& outcomes) {
-  std::vector<std::string> items;
+  std::vector<FoundItem> items;
   std::vector<RegEntry> entries;
   std::vector<ResultRow> rows;
   size_t itemsLeft = 0;
@@ -209,9 +220,9 @@ size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, Resu
       continue;
     } else {
       row.Bytes = 0;
-      for (const std::string& item : outcomes[i].itemsLeft) {
+      for (const FoundItem& item : outcomes[i].itemsLeft) {
         items.push_back(item);
-        row.Bytes = AddBytes(row.Bytes, BytesOf(*places[row.Place].Platform, item));
+        row.Bytes = AddBytes(row.Bytes, BytesOf(*places[row.Place].Platform, item.path));
       }
       row.Ticked = false;
       itemsLeft += outcomes[i].itemsLeft.size();
@@ -232,21 +243,19 @@ size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, Resu
 
 }  // namespace
 
-Removal CleanItem(Platform& platform, const std::string& path, const EmptyRules& rules,
+Removal CleanItem(Platform& platform, const FoundItem& item, const EmptyRules& rules,
                   const RemovalProgress& progress, const StopCheck& stop) {
   Removal removal;
+  if (item.kind == EntryKind::kNone) return removal;
+  if (item.kind == EntryKind::kFolder) return EmptyDirectory(platform, item, rules, progress, stop);
   // Nothing that holds bytes goes under rules that keep such files.
-  if (rules.keepFilesWithBytes && FileSize(platform, path) > 0) {
+  if (rules.keepFilesWithBytes && FileSize(platform, item.path) > 0) {
     removal.reason = StayReason::kOther;
     return removal;
   }
-  // Most items are files: one look-up deletes and measures them. What it
-  // refuses as a folder is emptied; a vanished item leaves nothing to remove.
-  if (RemoveFile(platform, path, &removal.reason, &removal.bytesRemoved) ||
-      removal.reason != StayReason::kOther || !IsExistingDirectory(platform, path)) {
-    return removal;
-  }
-  return EmptyDirectory(platform, path, rules, progress, stop);
+  // One look-up deletes and measures a file; a vanished one leaves nothing to remove.
+  RemoveFile(platform, item, &removal.reason, &removal.bytesRemoved);
+  return removal;
 }
 
 CleanSelection SelectedForClean(const AppState& state) {
@@ -287,6 +296,10 @@ std::string ReasonText(StayReason reason) {
       return "正在使用";
     case StayReason::kMounted:
       return "已挂载";
+    case StayReason::kChanged:
+      return "其他：已变化";
+    case StayReason::kCloudFile:
+      return "其他：云端文件";
     case StayReason::kOther:
       break;
   }
@@ -312,31 +325,43 @@ void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsVie
   }
   if (cleanedBytes > 0) report.Show(cleanedBytes, true);
   if (view.StopRequested()) return;
+  // Each path of a place is cleaned once, whichever rows list it: a second
+  // clean of a path that went would only look for it again. Later listings
+  // share the reason it stayed. The items outlive the pass, so their paths
+  // are the keys.
+  struct Cleaned {
+    StayReason reason = StayReason::kNone;
+    size_t keptBy = SIZE_MAX;  // the last row that kept it
+  };
+  std::unordered_map<PlacePath, Cleaned, PlacePathHash> cleaned;
   for (size_t i = 0; i < state.ResultRows.size(); ++i) {
     const ResultRow& row = state.ResultRows[i];
     if (!Selected(row) || row.Registry || row.Place >= places.size()) continue;
     Platform& platform = *places[row.Place].Platform;
     const EmptyRules rules = RulesFor(row);
-    // A path the row lists twice is cleaned once.
-    std::unordered_set<std::string> seen;
     const size_t end = std::min(row.FirstItem + row.ItemCount, state.FoundItems.size());
-    for (size_t item = row.FirstItem; item < end; ++item) {
-      const std::string& path = state.FoundItems[item];
-      if (!seen.insert(path).second) continue;
-      const int64_t before = cleanedBytes;
-      const RemovalProgress progress = [&report, before](int64_t inside) {
-        report.Show(AddBytes(before, inside));
-      };
-      LeftoverHost* leftovers = platform.Leftovers();
-      Removal removal = leftovers ? CleanLeftover(*leftovers, state, row, path, progress, stop)
-                                  : CleanItem(platform, path, rules, progress, stop);
-      cleanedBytes = AddBytes(cleanedBytes, removal.bytesRemoved);
-      if (removal.stopped || view.StopRequested()) return;
-      report.Show(cleanedBytes);
-      if (removal.reason != StayReason::kNone) {
+    for (size_t index = row.FirstItem; index < end; ++index) {
+      const FoundItem& item = state.FoundItems[index];
+      auto [done, first] = cleaned.try_emplace({row.Place, item.path});
+      if (first) {
+        const int64_t before = cleanedBytes;
+        const RemovalProgress progress = [&report, before](int64_t inside) {
+          report.Show(AddBytes(before, inside));
+        };
+        LeftoverHost* leftovers = platform.Leftovers();
+        Removal removal = leftovers ? CleanLeftover(*leftovers, state, row, item.path, progress, stop)
+                                    : CleanItem(platform, item, rules, progress, stop);
+        cleanedBytes = AddBytes(cleanedBytes, removal.bytesRemoved);
+        if (removal.stopped || view.StopRequested()) return;
+        report.Show(cleanedBytes);
+        done->second.reason = removal.reason;
+      }
+      // A row keeps a path it lists twice once.
+      if (done->second.reason != StayReason::kNone && done->second.keptBy != i) {
+        done->second.keptBy = i;
         RowOutcome& outcome = outcomes[i];
-        if (outcome.itemsLeft.empty()) outcome.reason = removal.reason;
-        outcome.itemsLeft.push_back(path);
+        if (outcome.itemsLeft.empty()) outcome.reason = done->second.reason;
+        outcome.itemsLeft.push_back(item);
       }
     }
   }

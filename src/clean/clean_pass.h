@@ -15,11 +15,13 @@
 
 namespace qm {
 
-// Removes one found item: a folder is emptied in place under `rules`, a file
-// or link is deleted (one holding bytes stays when the rules keep those). A
-// vanished item is nothing to remove: an empty Removal. `progress` hears the
-// running bytes inside a folder.
-Removal CleanItem(Platform& platform, const std::string& path, const EmptyRules& rules = {},
+// Removes one found item as what the scan saw: a folder item is only ever
+// emptied in place under `rules`, and only while it is still that folder; any
+// other item is only ever deleted as itself (one holding bytes stays when the
+// rules keep those). An item that changed stays with kChanged. A vanished
+// item, or one where the scan saw nothing, is nothing to remove: an empty
+// Removal. `progress` hears the running bytes inside a folder.
+Removal CleanItem(Platform& platform, const FoundItem& item, const EmptyRules& rules = {},
                   const RemovalProgress& progress = {}, const StopCheck& stop = {});
 
 // What a clean of the ticked rows takes: the items of the ticked rows and of
@@ -38,7 +40,7 @@ struct CleanSelection {
 CleanSelection SelectedForClean(const AppState& state);
 
 // The short reason a row shows for items that stayed: "只读", "无权限",
-// "正在使用", "已挂载" or "其他"; empty for kNone.
+// "正在使用", "已挂载", "其他：已变化", "其他：云端文件" or "其他"; empty for kNone.
 std::string ReasonText(StayReason reason);
 
 // Registry rows go first, all of a place's entries in one deletion through
@@ -47,7 +49,8 @@ std::string ReasonText(StayReason reason);
 // platform's RegistryLabel()), listed in AppState::WrittenBackups; no backup
 // written, nothing changed. Entries that stay (Wine running, changed since
 // the scan, no backup...) keep their rows with the registry's reason.
-// Disables the clean button and cleans the selection row by row. From the
+// Disables the clean button and cleans the selection row by row, each path
+// once: a later row listing a path again shares what its first clean did. From the
 // start and several times a second (even inside one large folder) it shows
 // the bytes removed on the progress bar, out of the bytes selected, and as
 // "正在清理... 已清理 X MB". At the end: fully cleaned rows leave the list; a

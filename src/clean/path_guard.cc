@@ -40,15 +40,14 @@ bool IsExistingDirectory(Platform& platform, const std::string& path) {
   return attributes != -1 && (attributes & kAttrDirectory) != 0;
 }
 
-bool RemoveFile(Platform& platform, const std::string& path, StayReason* reason, int64_t* bytes) {
-  return platform.DeleteFile(path, reason, bytes);
+bool RemoveFile(Platform& platform, const FoundItem& item, StayReason* reason, int64_t* bytes) {
+  return platform.DeleteFile(item, reason, bytes);
 }
 
-Removal EmptyDirectory(Platform& platform, const std::string& path, const EmptyRules& rules,
+Removal EmptyDirectory(Platform& platform, const FoundItem& item, const EmptyRules& rules,
                        const RemovalProgress& progress, const StopCheck& stop) {
-  const std::string folder = WithTrailingBackslash(path);
-  if (!ValidatePath(folder)) return {.reason = StayReason::kOther};
-  return platform.EmptyFolder(folder, rules, progress, stop);
+  if (!ValidatePath(WithTrailingBackslash(item.path))) return {.reason = StayReason::kOther};
+  return platform.EmptyFolder(item, rules, progress, stop);
 }
 
 bool ValidatePath(const std::string& path) {
@@ -58,42 +57,6 @@ bool ValidatePath(const std::string& path) {
   if (text::Find(copy, ":\\") == -1 && text::Find(copy, ":/") == -1) return false;
   if (text::Length(copy) == 3) return false;
   return !NamesDriveRoot(copy);
-}
-
-int CreateDirectoryPath(Platform& platform, const std::string& path) {
-  std::string folder = path;
-  if (text::Right(folder, 1) == "\\") folder = text::Left(folder, text::Length(folder) - 1);
-  std::vector<std::string> levels = text::Split(folder, "\\");
-  if (levels.empty()) return -1;
-  // Most calls re-create a folder whose parent is there: one creation settles
-  // them without first asking after the missing folder, a question that can
-  // cost a listing of a large parent folder.
-  if (levels.size() > 1 && platform.CreateFolder(folder)) return 1;
-  if (IsExistingDirectory(platform, folder)) return 0;
-
-  std::string built = levels[0];
-  // A failure rolls back only below a level that was there before, and only
-  // the folders this call made: `rollback` is the first of them.
-  bool belowExisting = false;
-  std::string rollback;
-  for (size_t i = 1; i < levels.size(); ++i) {
-    if (levels[i].empty()) continue;  // "\\" holds no level of its own
-    built += "\\" + levels[i];
-    bool existed = IsExistingDirectory(platform, built);
-    if (!existed && platform.CreateFolder(built)) {
-      if (belowExisting && rollback.empty()) rollback = built;
-      continue;
-    }
-    // There already, or made by someone else after the test: not ours to remove.
-    if (existed || IsExistingDirectory(platform, built)) {
-      belowExisting = true;
-      rollback.clear();
-      continue;
-    }
-    if (!rollback.empty()) platform.RemoveFolderTree(rollback);
-    return -1;
-  }
-  return 1;
 }
 
 }  // namespace qm

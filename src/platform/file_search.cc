@@ -24,7 +24,11 @@ FileSearch OrderedSearch(std::vector<FindEntry> matches, const std::string& mask
   };
   std::vector<FindEntry> found;
   for (const char* dot : {".", ".."}) {
-    if (keeps(kAttrDirectory) && names::MatchesWildcard(mask, dot)) found.push_back({dot, kAttrDirectory, 0});
+    if (!keeps(kAttrDirectory) || !names::MatchesWildcard(mask, dot)) continue;
+    FindEntry entry;
+    entry.name = dot;
+    entry.attributes = kAttrDirectory;
+    found.push_back(std::move(entry));
   }
   std::erase_if(matches, [&](const FindEntry& entry) { return !keeps(entry.attributes); });
   std::sort(matches.begin(), matches.end(), [](const FindEntry& a, const FindEntry& b) {

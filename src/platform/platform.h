@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
@@ -51,10 +52,46 @@ enum class FindFilter {
   kAny,
 };
 
+// Which entry it is: device and inode on Linux, volume serial number and file
+// index on Windows. All zero when unknown.
+struct EntryId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool Known() const { return index != 0; }
+  bool operator==(const EntryId&) const = default;
+};
+
 struct FindEntry {
   std::string name;    // bare name, as stored on disk
   int attributes = 0;  // kAttr* bits
   int64_t size = 0;    // bytes of a regular file; 0 for anything else
+  EntryId id;          // known for every entry that is no folder; a folder's
+                       // identity comes from measuring it (FolderSize)
+  uint32_t links = 1;  // names of a regular file: its bytes are freed with the last
+};
+
+// What the scan saw at a found item's path: a folder is emptied, anything else
+// (a file, a link) deleted as itself; kNone when nothing was there.
+enum class EntryKind : uint8_t { kAny, kNone, kFile, kFolder };
+
+// A path, and what is expected there. A found item carries what the scan saw:
+// the removal calls then touch the entry only while it is still of that kind
+// and identity (an unknown identity never matches). A path alone (kind kAny)
+// expects nothing: whatever stands there is taken.
+struct FoundItem {
+  FoundItem() = default;
+  FoundItem(std::string path, EntryKind kind = EntryKind::kAny, EntryId id = {},
+            uint8_t listedParts = 0)
+      : path(std::move(path)), id(id), kind(kind), listedParts(listedParts) {}
+  FoundItem(const char* path) : path(path) {}
+
+  std::string path;
+  EntryId id;
+  EntryKind kind = EntryKind::kAny;
+  // How many of the path's last parts are names a listing gave, spelled as
+  // stored: they are looked up exactly, never ignoring letter case, so that a
+  // vanished name never finds another entry of another spelling.
+  uint8_t listedParts = 0;
 };
 
 // Sizes and totals are 64-bit and saturate at the largest value instead of
@@ -70,9 +107,10 @@ enum class StayReason {
   kReadOnly,      // a read-only file (kept by the rules) or a read-only file system
   kNoPermission,  // the system refused: no permission, or an immutable entry
   kInUse,         // busy: in use by another program
-  kMounted,       // a mounted folder, never entered
+  kMounted,       // a mounted folder or file, never entered or measured
   kCloudFile,     // a cloud-file placeholder: deleting it would delete the file in the cloud
-  kOther,         // anything else: a name kept by the rules, a folder swapped meanwhile
+  kChanged,       // no longer what the scan saw: another kind or identity, a link on its path
+  kOther,         // anything else: a name kept by the rules, a listing that failed
 };
 
 // What one removal did.
@@ -157,28 +195,26 @@ class Platform {
   // sorted by name ignoring case. A missing folder gives an empty search.
   virtual FileSearch FindFirst(const std::string& pattern, FindFilter filter) = 0;
 
-  // Creates one folder level; false when it exists already or cannot be made.
-  virtual bool CreateFolder(const std::string& path) = 0;
   // Deletes one file, or a link as a link. A read-only file and a folder are
-  // refused. On success `bytes` (when given) is the size of the regular file
-  // that went (0 for a link). On failure `reason` (when given) says why the
-  // entry stayed: kNone when it is missing, kOther for a folder.
-  virtual bool DeleteFile(const std::string& path, StayReason* reason = nullptr,
+  // refused. A found item is deleted only while it is still no folder and
+  // the entry it names; else it stays with kChanged. On success `bytes` (when
+  // given) is what the deletion freed: the size of a regular file whose last
+  // name went, else 0. On failure `reason` (when given) says why the entry
+  // stayed: kNone only when it is missing ("no such file"), kOther for a
+  // folder, kMounted for a file mounted over; any other failure to look it up
+  // gives its own reason.
+  virtual bool DeleteFile(const FoundItem& item, StayReason* reason = nullptr,
                           int64_t* bytes = nullptr) = 0;
-  // Removes the folder with everything below it, passing over what it cannot
-  // delete and leaving entries whose names begin with "." and read-only files
-  // in place. Refuses an empty path, a drive root (also another drive's root
-  // reached through this one) and a mounted folder. True only when the folder
-  // itself is gone.
-  virtual bool RemoveFolderTree(const std::string& path, const StopCheck& stop = {}) = 0;
   // Empties the folder in place: everything below it goes except what `rules`
   // keep and what cannot be deleted; the folder itself, its mode, owner and
-  // extended attributes stay. Mounted folders below it are passed over
+  // extended attributes stay, and afterwards it must list as empty (else
+  // kOther). A found item is emptied only while it is still the folder the
+  // scan saw (kChanged otherwise). Mounted folders below it are passed over
   // (kMounted). A drive root, a link, a file or another drive's root gives
   // kOther and a mounted folder kMounted, with nothing touched; a missing path
   // gives an empty Removal (nothing there to stay). `progress` hears the bytes
   // removed so far after each file; `stop` is asked between entries.
-  virtual Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+  virtual Removal EmptyFolder(const FoundItem& item, const EmptyRules& rules,
                               const RemovalProgress& progress = {}, const StopCheck& stop = {}) = 0;
   // Reads the whole file into `bytes`. Opens it for reading and writing, so a
   // read-only file fails. False when it cannot be read.
@@ -187,9 +223,12 @@ class Platform {
   // The folder-size service: bytes of all regular files below the folder, links
   // not followed, unreadable subfolders passed over; 0 for a missing path or a
   // file or another drive's root reached through this one, or a mounted
-  // folder; -1 when the service is unavailable. Mounted folders below it count
-  // 0. Saturates at INT64_MAX. A stopped walk gives the bytes counted so far.
-  virtual int64_t FolderSize(const std::string& path, const StopCheck& stop = {}) = 0;
+  // folder; -1 when the service is unavailable. Mounted folders and files below
+  // it count 0, and a file with several names counts once. Saturates at
+  // INT64_MAX. A stopped walk gives the bytes counted so far. `id` (when given)
+  // receives the identity of the folder measured, unknown when none was.
+  virtual int64_t FolderSize(const std::string& path, const StopCheck& stop = {},
+                             EntryId* id = nullptr) = 0;
   // The per-user folders of the recycle bin on every mapped drive, in drive
   // order: each subfolder (its name not beginning with ".") of each folder at
   // a drive root whose name is "$RECYCLE.BIN" ignoring letter case, as a path

@@ -73,7 +73,7 @@ struct AppState {
   qm::RulesDocument RulesDocument;
   std::array<int32_t, 4> CategoryFlags{};  // 1 where a category's box was ticked
   std::thread WorkerThread;                // the worker started last
-  std::vector<std::string> FoundItems;     // paths registered for cleaning
+  std::vector<FoundItem> FoundItems;       // what the scan registered for cleaning
   std::vector<RegEntry> RegistryItems;     // registry entries registered for cleaning
   std::vector<std::string> WrittenBackups; // registry backups the last clean wrote
   std::vector<ResultRow> ResultRows;       // the scan's rows, shown and removed, in order

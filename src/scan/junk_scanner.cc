@@ -64,8 +64,9 @@ std::string SearchedFolder(const std::string& searchPattern) {
 
 // The matches of `pattern` directly in `folder` (and, with `withSubfolders`,
 // one level down), registered and measured; see MatchFolders and MatchFiles.
+// `folderListed` says the folder's own last name came from a listing.
 int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::string& pattern,
-                     bool folders, bool withSubfolders) {
+                     bool folders, bool withSubfolders, bool folderListed = false) {
   const std::string base = WithTrailingBackslash(folder);
   int64_t total = 0;
   std::unordered_set<std::string> matchedFolders;
@@ -75,16 +76,23 @@ int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::st
     const std::string searched = SearchedFolder(searchPattern);
     FileSearch matches = scan.platform.FindFirst(
         searchPattern, folders ? FindFilter::kFolders : FindFilter::kNonFolders);
+    // The found name is exact, and so is the folder's when it was listed and
+    // the pattern names nothing between them.
+    const uint8_t listedParts = folderListed && searched == base ? 2 : 1;
     FindEntry entry;
     while (matches.Next(&entry)) {
       if (entry.name == "." || entry.name == "..") continue;
-      RegisterFoundItem(scan.state, searched, entry.name);
+      std::string path = searched + entry.name;
       if (folders) {
-        const std::string path = searched + entry.name;
-        total = AddBytes(total, FolderSize(scan.platform, path, scan.StopCheckForWalks()));
-        matchedFolders.insert(path);
+        // Registered before it is measured; the measurement tells its identity.
+        RegisterFoundItem(scan.state, {path, EntryKind::kFolder, {}, listedParts});
+        total = AddBytes(total, FolderSize(scan.platform, path, scan.StopCheckForWalks(),
+                                           &scan.state.FoundItems.back().id));
+        matchedFolders.insert(std::move(path));
       } else {
-        total = AddBytes(total, entry.size);  // what FileSize would say, without a second look-up
+        // What FileSize would say, without a second look-up.
+        total = AddBytes(total, scan.CountOnce(entry));
+        RegisterFoundItem(scan.state, {std::move(path), EntryKind::kFile, entry.id, listedParts});
       }
       if (scan.Stopped()) return total;
     }
@@ -96,7 +104,7 @@ int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::st
   while (subfolders.Next(&subfolder)) {
     if (!subfolder.name.starts_with('.')) {
       const std::string path = base + subfolder.name;
-      int64_t below = MatchEntries(scan, path, pattern, folders, false);
+      int64_t below = MatchEntries(scan, path, pattern, folders, false, true);
       // A matched folder was measured whole: what lies inside is counted already.
       if (!matchedFolders.contains(path)) total = AddBytes(total, below);
     }
@@ -115,12 +123,24 @@ int64_t MatchWholePath(ScanContext& scan, const std::string& path, const std::st
   const std::string searchPattern = path + rule;
   FileSearch search = scan.platform.FindFirst(searchPattern, FindFilter::kNonFolders);
   FindEntry entry;
-  if (search.Next(&entry)) {
-    RegisterFoundItem(scan.state, SearchedFolder(searchPattern), entry.name);
-  } else {
-    RegisterFoundItem(scan.state, path);
+  const bool isFile = search.Next(&entry);
+  if (isFile) {
+    RegisterFoundItem(scan.state, {SearchedFolder(searchPattern) + entry.name, EntryKind::kFile,
+                                   entry.id, 1});
   }
-  return FolderSize(scan.platform, path, scan.StopCheckForWalks());
+  EntryId id;
+  const int64_t bytes = FolderSize(scan.platform, path, scan.StopCheckForWalks(), &id);
+  if (isFile) return bytes;
+  // No file: the path itself, a folder (its identity unknown when it could
+  // not be measured) or nothing at all.
+  EntryKind kind = EntryKind::kFolder;
+  if (!id.Known()) {
+    const int attributes = scan.platform.Attributes(path);
+    kind = attributes == -1 ? EntryKind::kNone
+           : (attributes & kAttrDirectory) ? EntryKind::kFolder : EntryKind::kFile;
+  }
+  RegisterFoundItem(scan.state, {path, kind, id});
+  return bytes;
 }
 
 // How the keep list bears on a row at `hostPath`: not at all, over the whole
@@ -141,10 +161,10 @@ Keeping KeepingOf(const std::vector<std::string>& keepList, const std::string& h
 // folder would take what is kept) and measures again what is left. False when
 // nothing was dropped.
 bool DropKeptItems(ScanContext& scan, size_t firstItem, int64_t* rowTotal) {
-  std::vector<std::string>& items = scan.state.FoundItems;
+  std::vector<FoundItem>& items = scan.state.FoundItems;
   const std::vector<std::string>& keepList = scan.state.KeepList;
-  auto kept = [&](const std::string& item) {
-    const std::string host = scan.platform.HostPath(item);
+  auto kept = [&](const FoundItem& item) {
+    const std::string host = scan.platform.HostPath(item.path);
     return std::any_of(keepList.begin(), keepList.end(), [&](const std::string& entry) {
       return IsSameOrInside(host, entry) || IsSameOrInside(entry, host);
     });
@@ -154,8 +174,8 @@ bool DropKeptItems(ScanContext& scan, size_t firstItem, int64_t* rowTotal) {
   items.erase(end, items.end());
   *rowTotal = 0;
   for (size_t item = firstItem; item < items.size(); ++item) {
-    const int64_t size = FileSize(scan.platform, items[item]);
-    *rowTotal = AddBytes(*rowTotal, size > 0 ? size : FolderSize(scan.platform, items[item]));
+    const int64_t size = FileSize(scan.platform, items[item].path);
+    *rowTotal = AddBytes(*rowTotal, size > 0 ? size : FolderSize(scan.platform, items[item].path));
   }
   return true;
 }
@@ -266,8 +286,11 @@ int64_t MatchFiles(ScanContext& scan, const std::string& folder, const std::stri
   return MatchEntries(scan, folder, pattern, false, withSubfolders);
 }
 
-void RegisterFoundItem(AppState& state, const std::string& folder, const std::string& name) {
-  state.FoundItems.push_back(folder + name);
+int64_t ScanContext::CountOnce(const FindEntry& file) {
+  return file.links <= 1 || countedFiles_.insert({file.id.volume, file.id.index}).second ? file.size
+                                                                                         : 0;
 }
+
+void RegisterFoundItem(AppState& state, FoundItem item) { state.FoundItems.push_back(std::move(item)); }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 // Rule evaluation: one rule record applied to one expanded path. Each match
 // rule of the record's Rule finds junk items, registers them in FoundItems for
-// the clean pass, and adds their bytes to one result row and to the scan total.
+// the clean pass, each with its kind and identity as the scan saw them, and
+// adds their bytes to one result row and to the scan total.
 //
 // Match rules are "|"-separated. A token rule is a wildcard pattern followed by
 // a token; text after the token is ignored:
@@ -13,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "rules/rules_document.h"
@@ -50,9 +53,13 @@ struct ScanContext {
   bool Stopped();
   // The same question for the platform's long walks.
   StopCheck StopCheckForWalks();
+  // The bytes of a file the scan found: a file with several names counts
+  // once in the whole scan, its later names 0.
+  int64_t CountOnce(const FindEntry& file);
 
  private:
   bool stopped_ = false;
+  std::set<std::pair<uint64_t, uint64_t>> countedFiles_;
 };
 
 // Applies every match rule of `rule.Rule` to the single path `rule.Path`: adds
@@ -77,7 +84,7 @@ int64_t MatchFiles(ScanContext& scan, const std::string& folder, const std::stri
 // "/" on either makes no difference.
 bool IsSameOrInside(const std::string& path, const std::string& folder);
 
-// Appends `folder` + `name`, with no separator inserted, to FoundItems.
-void RegisterFoundItem(AppState& state, const std::string& folder, const std::string& name = "");
+// Appends the item, with what the scan saw there, to FoundItems.
+void RegisterFoundItem(AppState& state, FoundItem item);
 
 }  // namespace qm

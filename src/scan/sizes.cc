@@ -4,8 +4,9 @@
 
 namespace qm {
 
-int64_t FolderSize(Platform& platform, const std::string& path, const StopCheck& stop) {
-  return platform.FolderSize(path, stop);
+int64_t FolderSize(Platform& platform, const std::string& path, const StopCheck& stop,
+                   EntryId* id) {
+  return platform.FolderSize(path, stop, id);
 }
 
 int64_t FileSize(Platform& platform, const std::string& path) {

@@ -69,15 +69,15 @@ FileSearch HoldingPlatform::FindFirst(const std::string& pattern, FindFilter fil
   return target_.FindFirst(pattern, filter);
 }
 
-int64_t HoldingPlatform::FolderSize(const std::string& path, const StopCheck& stop) {
+int64_t HoldingPlatform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) {
   ++searches;
   if (holdFolderSize) Hold(stop);
-  return target_.FolderSize(path, stop);
+  return target_.FolderSize(path, stop, id);
 }
 
-bool HoldingPlatform::DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) {
+bool HoldingPlatform::DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) {
   if (++deletes_ == holdDeleteAt) Hold(stopRequested);
-  return target_.DeleteFile(path, reason, bytes);
+  return target_.DeleteFile(item, reason, bytes);
 }
 
 void HoldingPlatform::Hold(const std::function<bool()>& stop) {

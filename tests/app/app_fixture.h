@@ -56,8 +56,8 @@ class HoldingPlatform : public ForwardingPlatform {
   std::atomic<int> searches{0};           // FindFirst and FolderSize calls
 
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
-  bool DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) override;
-  int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
+  bool DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) override;
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override;
 
  private:
   // Waits until `stop` answers true (at most 10 seconds, so that a missing

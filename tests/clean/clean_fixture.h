@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,19 +47,6 @@ class CleanFixture : public ::testing::Test {
   TempPrefix prefix_;
   std::unique_ptr<Platform> platform_;
   std::string canary_;
-};
-
-// The platform of a prefix whose CreateFolder runs `createFolder` instead when
-// it is set, so that a test can make a level fail or appear meanwhile.
-class CreateFolderHook : public ForwardingPlatform {
- public:
-  using ForwardingPlatform::ForwardingPlatform;
-
-  std::function<bool(const std::string&)> createFolder;
-
-  bool CreateFolder(const std::string& path) override {
-    return createFolder ? createFolder(path) : ForwardingPlatform::CreateFolder(path);
-  }
 };
 
 }  // namespace qm::testing

@@ -1,5 +1,6 @@
 #include "clean/clean_pass.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "clean/clean_fixture.h"
+#include "support/found_items.h"
 #include "support/recording_view.h"
 
 namespace qm::testing {
@@ -31,7 +33,8 @@ bool IsRunningReport(const std::string& call) {
 
 class CleanPassTest : public CleanFixture {
  protected:
-  // One shown row per item list, ticked unless said otherwise.
+  // One shown row per item list, ticked unless said otherwise; each item
+  // carries what stands at its path now, as a scan would have seen it.
   struct Row {
     Texts items;
     int64_t bytes = 0;
@@ -49,7 +52,7 @@ class CleanPassTest : public CleanFixture {
                                    .Shown = row.shown,
                                    .Ticked = row.ticked,
                                    .RecycleBin = row.recycleBin});
-      state_.FoundItems.insert(state_.FoundItems.end(), row.items.begin(), row.items.end());
+      for (const std::string& path : row.items) state_.FoundItems.push_back(SeenNow(*platform_, path));
     }
   }
   // Runs the pass over `items`, all in one ticked row; returns what it did
@@ -115,7 +118,7 @@ TEST_F(CleanPassTest, ProgressStartsAtOnceRisesAndEndsFull) {
 class SlowEmptying : public ForwardingPlatform {
  public:
   using ForwardingPlatform::ForwardingPlatform;
-  Removal EmptyFolder(const std::string&, const EmptyRules&, const RemovalProgress& progress,
+  Removal EmptyFolder(const FoundItem&, const EmptyRules&, const RemovalProgress& progress,
                       const StopCheck&) override {
     for (int64_t step = 1; step <= 3; ++step) {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -147,6 +150,90 @@ TEST_F(CleanPassTest, PathListedTwiceCountsOnce) {
             Finished("3"));
   EXPECT_TRUE(prefix_.IsEmptyFolder(Item("cache"))) << "a cleaned folder stays, empty";
   EXPECT_FALSE(prefix_.Exists(Item("a.tmp")));
+}
+
+// What the scan saw at an item's path decides what the clean may do there: a
+// file item is only deleted and a folder item only emptied, and only while it
+// is still the same entry. Whatever stands there instead stays, untouched,
+// with its reason; a name that vanished is not looked for in another spelling.
+TEST_F(CleanPassTest, ItemThatChangedSinceTheScanStaysUntouched) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names ignore letter case";
+#endif
+  struct Case {
+    const char* what;
+    std::string item;                   // what the scan registered
+    std::function<void()> change;       // what happened since
+    std::string untouched;              // a file that must still be there
+    std::string reason;                 // the row's reason; empty: the row went
+  };
+  const Case cases[] = {
+      {"a vanished file, a folder of another spelling beside it", Item("setup.log"),
+       [this] {
+         fs::remove(Host(Item("setup.log")));
+         prefix_.File(Item("SETUP.LOG\\inside.txt"), "keep");
+       },
+       Item("SETUP.LOG\\inside.txt"), ""},
+      {"a file replaced by a folder", Item("x.tmp"),
+       [this] {
+         fs::remove(Host(Item("x.tmp")));
+         prefix_.File(Item("x.tmp\\inside.txt"), "keep");
+       },
+       Item("x.tmp\\inside.txt"), "其他：已变化"},
+      {"a file replaced by another file", Item("y.tmp"),
+       [this] {  // made before the old one goes, so it cannot reuse its inode
+         prefix_.File(Item("y.new"), "another");
+         fs::rename(Host(Item("y.new")), Host(Item("y.tmp")));
+       },
+       Item("y.tmp"), "其他：已变化"},
+      {"a folder replaced by a file", Item("cache"),
+       [this] {
+         RemoveHostTree(Host(Item("cache")));
+         prefix_.File(Item("cache"), "keep");
+       },
+       Item("cache"), "其他：已变化"},
+      {"a folder replaced by another folder", Item("logs"),
+       [this] {
+         fs::rename(Host(Item("logs")), Host(Item("old-logs")));
+         prefix_.File(Item("logs\\inside.txt"), "keep");
+       },
+       Item("logs\\inside.txt"), "其他：已变化"},
+  };
+  prefix_.File(Item("setup.log"), "log");
+  prefix_.File(Item("x.tmp"), "x");
+  prefix_.File(Item("y.tmp"), "y");
+  prefix_.File(Item("cache\\a.tmp"), "a");
+  prefix_.File(Item("logs\\b.log"), "b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState state;
+    state.ResultRows.push_back({.Type = "垃圾", .Path = c.item, .Bytes = 1, .ItemCount = 1});
+    state.FoundItems.push_back(SeenNow(*platform_, c.item));
+    c.change();
+    RecordingView view;
+    CleanPass(state, *platform_, view);
+    EXPECT_TRUE(prefix_.Exists(c.untouched));
+    if (c.reason.empty()) {
+      EXPECT_TRUE(state.ResultRows.empty());
+    } else {
+      EXPECT_THAT(view.Calls(), ::testing::Contains("reason 0 " + c.reason));
+      EXPECT_EQ(Paths(state.FoundItems), Texts{c.item});
+    }
+  }
+}
+
+// A path that two rows list is cleaned once: the second row never looks for
+// it again, and so never takes an entry of another spelling in its place.
+TEST_F(CleanPassTest, PathListedByTwoRowsIsCleanedOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names ignore letter case";
+#endif
+  prefix_.FileOfSize(Item("a.tmp"), kMiB);
+  prefix_.FileOfSize(Item("A.TMP"), kMiB);  // no rule found it
+  SetRows({{{Item("a.tmp")}, kMiB}, {{Item("a.tmp")}, kMiB}});
+  EXPECT_EQ(Run(), (Texts{"button 0", "delete 0", "delete 0", Final("1"), "button 1"}));
+  EXPECT_FALSE(prefix_.Exists(Item("a.tmp")));
+  EXPECT_TRUE(HostExists(Host(Item("A.TMP"))));
 }
 
 TEST_F(CleanPassTest, FoundFolderIsEmptiedInPlaceKeepingItsMode) {
@@ -201,10 +288,10 @@ class SwapBeforeEmptying : public ForwardingPlatform {
  public:
   SwapBeforeEmptying(Platform& real, std::function<void()> swap)
       : ForwardingPlatform(real), swap_(std::move(swap)) {}
-  Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+  Removal EmptyFolder(const FoundItem& item, const EmptyRules& rules,
                       const RemovalProgress& progress, const StopCheck& stop) override {
     if (swap_) std::exchange(swap_, nullptr)();
-    return ForwardingPlatform::EmptyFolder(path, rules, progress, stop);
+    return ForwardingPlatform::EmptyFolder(item, rules, progress, stop);
   }
 
  private:
@@ -218,7 +305,7 @@ TEST_F(CleanPassTest, FolderSwappedForALinkDuringTheCleanIsNotFollowed) {
     fs::rename(Host(Item("cache")), Host(Item("moved")));
     prefix_.Link(Item("cache"), Host("C:\\Users\\alice\\Documents"));
   });
-  EXPECT_EQ(Clean({Item("cache")}, &swapping), Kept("0", "0", "其他", 1));
+  EXPECT_EQ(Clean({Item("cache")}, &swapping), Kept("0", "0", "其他：已变化", 1));
   EXPECT_TRUE(prefix_.Exists(Item("moved\\a.tmp")));
 }
 
@@ -244,7 +331,7 @@ TEST_F(CleanPassTest, RowWhoseItemsDidNotAllGoStaysWithWhatRemainsAndWhy) {
   ASSERT_EQ(state_.ResultRows.size(), 1u);
   EXPECT_EQ(state_.ResultRows[0].Bytes, 3 * kMiB);
   EXPECT_FALSE(state_.ResultRows[0].Ticked);
-  EXPECT_EQ(state_.FoundItems, (Texts{Item("ro"), Item("dot"), Item("locked.tmp")}));
+  EXPECT_EQ(Paths(state_.FoundItems), (Texts{Item("ro"), Item("dot"), Item("locked.tmp")}));
 }
 
 // Unticked rows stay as they are, on disk and in the list; a second clean of
@@ -255,7 +342,7 @@ TEST_F(CleanPassTest, UntickedRowsStayAndASecondCleanTakesWhatIsLeft) {
   EXPECT_EQ(Run(), (Texts{"button 0", "delete 0", "delete 1", Final("2"), "button 1"}));
   EXPECT_TRUE(prefix_.Exists(Item("b.tmp")));
   ASSERT_EQ(state_.ResultRows.size(), 1u);
-  EXPECT_EQ(state_.FoundItems, Texts{Item("b.tmp")});
+  EXPECT_EQ(Paths(state_.FoundItems), Texts{Item("b.tmp")});
   EXPECT_EQ(state_.ResultRows[0].FirstItem, 0u);
 
   state_.ResultRows[0].Ticked = true;
@@ -387,7 +474,8 @@ TEST_F(StopTest, HalfRemovedFolderCountsWhatWent) {
   bool stop = false;
   StopInsideTheRemoval([&stop] { stop = true; });
   Removal removal =
-      CleanItem(*platform_, Item("big"), {}, {}, [this, &stop] { return view_.StopRequested() || stop; });
+      CleanItem(*platform_, SeenNow(*platform_, Item("big")), {}, {},
+                [this, &stop] { return view_.StopRequested() || stop; });
   EXPECT_TRUE(removal.stopped);
   const int left = CountFiles(Host(Item("big")));
   EXPECT_LT(left, kFiles) << "what was deleted stays deleted";

@@ -40,7 +40,6 @@ TEST_F(DriveMapTest, MissingOrBrokenDosdevicesMapsNothing) {
   EXPECT_EQ(unmapped->Attributes("C:\\windows"), -1);
   EXPECT_EQ(unmapped->FolderSize("C:\\"), 0);
   EXPECT_FALSE(unmapped->ReadFile("C:\\a.txt", &bytes));
-  EXPECT_FALSE(unmapped->CreateFolder("C:\\new"));
   EXPECT_TRUE(unmapped->RecycleBinFolders().empty());  // no drive, no bin
 }
 

@@ -148,7 +148,7 @@ TEST_F(FilesTest, NamesWindowsCannotHoldAreInvisible) {
   EXPECT_FALSE(platform->Exists("C:\\odd\\back\\slash"));  // two components, neither there
   EXPECT_EQ(platform->FolderSize("C:\\odd"), 2);
 
-  EXPECT_FALSE(platform->RemoveFolderTree("C:\\odd"));  // the odd names stay, so the folder does
+  EXPECT_EQ(platform->EmptyFolder("C:\\odd", {}).reason, StayReason::kOther);  // the odd names stay
   EXPECT_FALSE(HostExists(folder + "/plain.txt"));
   for (const auto& name : oddNames) EXPECT_TRUE(HostExists(folder + "/" + name)) << name;
   EXPECT_TRUE(HostExists(folder + "/back\\slash.d/inner.txt"));
@@ -165,8 +165,7 @@ TEST_F(FilesTest, LinksAreEntriesNeverRoutes) {
   EXPECT_EQ(platform->FolderSize("C:\\d"), 0);
   std::string bytes;
   EXPECT_FALSE(platform->ReadFile("C:\\d\\to-file", &bytes));
-  EXPECT_FALSE(platform->RemoveFolderTree("C:\\d\\to-folder"));
-  EXPECT_FALSE(platform->CreateFolder("C:\\d\\to-folder\\new"));
+  EXPECT_EQ(platform->EmptyFolder("C:\\d\\to-folder", {}).reason, StayReason::kOther);
 
   // Deleting a link removes the link only.
   EXPECT_TRUE(platform->DeleteFile("C:\\d\\to-folder"));
@@ -213,17 +212,6 @@ TEST_F(FilesTest, HeldListingsReadAFolderOnceForOtherLetterCases) {
   EXPECT_EQ(platform->FileSize("C:\\d\\late.tmp"), 1);
 }
 
-TEST_F(FilesTest, CreateFolderMakesOneLevel) {
-  prefix.Folder("C:\\Existing");
-  EXPECT_TRUE(platform->CreateFolder("C:\\existing\\New"));
-  EXPECT_EQ(platform->Attributes("C:\\Existing\\new"), kAttrDirectory);
-  EXPECT_FALSE(platform->CreateFolder("C:\\Existing\\NEW"));  // there already, in another case
-  EXPECT_FALSE(platform->CreateFolder("C:\\Existing\\a\\b"));  // two levels
-  EXPECT_FALSE(platform->CreateFolder("C:\\Existing\\bad|name"));
-  EXPECT_FALSE(platform->CreateFolder("C:\\"));
-  EXPECT_FALSE(HostExists(prefix.Host("C:\\Existing\\a")));
-}
-
 TEST_F(FilesTest, ReadFileOpensForWriting) {
   prefix.File("C:\\rules.bin", std::string("a\0b\xFF", 4));
   prefix.File("C:\\locked.bin", "x");
@@ -262,9 +250,8 @@ TEST_F(FilesTest, BadPathsFailEveryServiceAndTouchNothing) {
     EXPECT_EQ(platform->FileSize(path), -1) << path;
     EXPECT_EQ(Names(platform->FindFirst(path + "\\*", FindFilter::kAny)), std::vector<std::string>{})
         << path;
-    EXPECT_FALSE(platform->CreateFolder(path + "\\new")) << path;
     EXPECT_FALSE(platform->DeleteFile(path)) << path;
-    EXPECT_FALSE(platform->RemoveFolderTree(path)) << path;
+    EXPECT_EQ(platform->EmptyFolder(path, {}).bytesRemoved, 0) << path;
     EXPECT_FALSE(platform->ReadFile(path, &bytes)) << path;
     EXPECT_EQ(platform->FolderSize(path), 0) << path;
   }

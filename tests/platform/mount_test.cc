@@ -56,13 +56,11 @@ TEST_F(MountTest, MountedFolderInsideAJunkFolderIsNeverEnteredMeasuredOrEmptied)
   EXPECT_FALSE(platform->DeleteFile("C:\\Temp\\mnt\\report.docx"));
   EXPECT_FALSE(platform->DeleteFile("c:\\TEMP\\Mnt\\report.docx"));
   EXPECT_EQ(platform->EmptyFolder("C:\\Temp\\mnt", {}).reason, StayReason::kMounted);
-  EXPECT_FALSE(platform->RemoveFolderTree("C:\\Temp\\mnt"));
 
   Removal removal = platform->EmptyFolder("C:\\Temp", {});
   EXPECT_EQ(removal.reason, StayReason::kMounted);
   EXPECT_EQ(removal.bytesRemoved, 10);
   EXPECT_FALSE(HostExists(prefix.Host("C:\\Temp\\a.tmp")));
-  EXPECT_FALSE(platform->RemoveFolderTree("C:\\Temp"));
 }
 
 TEST_F(MountTest, MountedFolderInsideARecycleBinFolderStays) {

@@ -16,7 +16,7 @@ namespace {
 
 using RemovalTest = PrefixTest;
 
-TEST_F(RemovalTest, RemovesTheTreeButNeverFollowsALink) {
+TEST_F(RemovalTest, EmptiesTheTreeButNeverFollowsALink) {
   QM_SKIP_WITHOUT_LINKS();
   const std::string outsideBefore = Snapshot(Outside());
   prefix.File("C:\\Temp\\a.tmp", "aaaa");
@@ -25,8 +25,8 @@ TEST_F(RemovalTest, RemovesTheTreeButNeverFollowsALink) {
   prefix.Link("C:\\Temp\\sub\\escape", Outside());
   prefix.Link("C:\\Temp\\file-link", Outside() + "/canary.txt");
 
-  EXPECT_TRUE(platform->RemoveFolderTree("c:\\temp\\"));
-  EXPECT_FALSE(HostExists(prefix.Host("C:\\Temp")));
+  EXPECT_TRUE(platform->EmptyFolder("c:\\temp\\", {}).AllGone());
+  EXPECT_TRUE(prefix.IsEmptyFolder("C:\\Temp"));
   EXPECT_EQ(Snapshot(Outside()), outsideBefore);
 }
 
@@ -37,7 +37,8 @@ TEST_F(RemovalTest, FolderSwappedForALinkDuringTheWalkIsNotFollowed) {
   prefix.File("C:\\Temp\\sub\\a.tmp", "a");
   prefix.File("C:\\Temp\\b.tmp", "b");
   const std::string outsideBefore = Snapshot(Outside());
-  EXPECT_FALSE(platform->RemoveFolderTree("C:\\Temp", SwapForLinkOnFirstCheck("C:\\Temp\\sub")));
+  EXPECT_NE(platform->EmptyFolder("C:\\Temp", {}, {}, SwapForLinkOnFirstCheck("C:\\Temp\\sub")).reason,
+            StayReason::kNone);
   EXPECT_TRUE(HostExists(prefix.Root() + "/moved"));  // the swap happened
   EXPECT_EQ(Snapshot(Outside()), outsideBefore);
   EXPECT_FALSE(HostExists(prefix.Host("C:\\Temp\\b.tmp")));
@@ -52,7 +53,7 @@ TEST_F(RemovalTest, KeepsDotNamesAndReadOnlyFilesAndReportsFailure) {
   prefix.File("C:\\Cache\\plain\\x.tmp", "x");
   prefix.File("C:\\Cache\\y.tmp", "y");
 
-  EXPECT_FALSE(platform->RemoveFolderTree("C:\\Cache"));
+  EXPECT_NE(platform->EmptyFolder("C:\\Cache", {}).reason, StayReason::kNone);
   for (const char* kept : {"C:\\Cache\\.keep", "C:\\Cache\\locked.dat", "C:\\Cache\\repo\\.git\\HEAD"}) {
     EXPECT_TRUE(HostExists(prefix.Host(kept))) << kept;
   }
@@ -72,9 +73,10 @@ TEST_F(RemovalTest, RefusesDriveRootsInEverySpelling) {
 
   for (const char* root : {"", "C:", "C:\\", "c:/", "C:\\\\", "C:\\.", "C:\\Windows\\..", "C:\\..\\..",
                            "D:\\", "C:\\mnt\\d", "C:\\mnt\\D\\"}) {
-    EXPECT_FALSE(twoDrives->RemoveFolderTree(root)) << root;
+    EXPECT_EQ(twoDrives->EmptyFolder(root, {}).reason, StayReason::kOther) << root;
   }
-  EXPECT_FALSE(twoDrives->RemoveFolderTree("C:\\Windows\\system.ini"));  // a file is no folder
+  // A file is no folder.
+  EXPECT_EQ(twoDrives->EmptyFolder("C:\\Windows\\system.ini", {}).reason, StayReason::kOther);
   EXPECT_EQ(Snapshot(prefix.Root()), before);
 }
 
@@ -94,17 +96,9 @@ TEST_F(RemovalTest, AnotherDrivesRootDeepInsideIsNeitherEnteredNorCounted) {
   EXPECT_EQ(twoDrives->FolderSize("C:\\Temp"), 15);
   EXPECT_EQ(twoDrives->FolderSize("C:\\Temp\\x\\d"), 0);
   EXPECT_EQ(twoDrives->FolderSize("D:\\"), 1200);
-  EXPECT_FALSE(twoDrives->RemoveFolderTree("C:\\Temp\\x"));  // D's root stays, so x does
+  EXPECT_EQ(twoDrives->EmptyFolder("C:\\Temp\\x", {}).reason, StayReason::kOther);  // D's root stays
   EXPECT_FALSE(HostExists(prefix.Host("C:\\Temp\\x\\more.tmp")));
   EXPECT_EQ(Snapshot(prefix.Host("C:\\Temp\\x\\d")), driveD);
-}
-
-TEST_F(RemovalTest, StoppedRemovalReportsFailure) {
-  for (int i = 0; i < 20; ++i) prefix.File("C:\\Big\\f" + std::to_string(i), "x");
-  int asked = 0;
-  EXPECT_FALSE(platform->RemoveFolderTree("C:\\Big", [&] { return ++asked > 5; }));
-  EXPECT_TRUE(HostExists(prefix.Host("C:\\Big")));
-  EXPECT_EQ(asked, 6);
 }
 
 // The bins of every drive, in any letter case, one path per per-user folder;

@@ -13,6 +13,7 @@
 #include "scan/scan_pass.h"
 #include "support/recording_view.h"
 #include "support/temp_prefix.h"
+#include "support/found_items.h"
 
 namespace qm::testing {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(AllPlacesTest, AKeptRowRegistersNothingAndSaysSo) {
   EXPECT_TRUE(kept.Kept && kept.Shown);
   EXPECT_FALSE(kept.Ticked);
   EXPECT_EQ(kept.ItemCount, 0u);
-  EXPECT_THAT(state.FoundItems, ElementsAre(kTemp + "b.tmp"));
+  EXPECT_THAT(Paths(state.FoundItems), ElementsAre(kTemp + "b.tmp"));
   EXPECT_EQ(state.ScanTotalBytes, 2000);
   EXPECT_THAT(view.Calls(), ::testing::Contains("reason 0 已保留"));
 }
@@ -122,7 +123,7 @@ TEST_F(AllPlacesTest, AKeptItemHoldsBackItselfAndTheFoldersAroundIt) {
 
   Scan();
 
-  EXPECT_THAT(state.FoundItems, ElementsAre(kTemp + "old", kTemp + "a.tmp"));
+  EXPECT_THAT(Paths(state.FoundItems), ElementsAre(kTemp + "old", kTemp + "a.tmp"));
   const ResultRow& row = state.ResultRows[0];
   EXPECT_TRUE(row.Kept && row.Shown);
   EXPECT_EQ(row.Bytes, 1300);

@@ -7,10 +7,12 @@
 
 #include "scan_fixture.h"
 #include "support/forwarding_platform.h"
+#include "support/found_items.h"
 
 namespace qm {
 namespace {
 
+using testing::Paths;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
@@ -79,7 +81,7 @@ TEST_F(JunkScannerTest, MatchRulesRegisterAndMeasure) {
     Evaluate(c.path, c.rule);
     Texts expected;
     for (const std::string& item : c.items) expected.push_back("C:\\T\\" + item);
-    EXPECT_THAT(state.FoundItems, UnorderedElementsAreArray(expected));
+    EXPECT_THAT(Paths(state.FoundItems), UnorderedElementsAreArray(expected));
     EXPECT_EQ(state.ScanTotalBytes, c.bytes);
   }
 }
@@ -90,7 +92,7 @@ TEST_F(JunkScannerTest, PlainRuleOnAPathWithoutBackslashTakesTheWholeFolder) {
   // The empty second rule registers the path itself; the folder's size then
   // replaces what the first rule added, and the first rule's items stay.
   Evaluate("C:\\T", "*.log<SFIL>||");
-  EXPECT_THAT(state.FoundItems,
+  EXPECT_THAT(Paths(state.FoundItems),
               UnorderedElementsAreArray(Texts{"C:\\T\\.h.log", "C:\\T\\a.log", "C:\\T\\b.LOG", "C:\\T"}));
   EXPECT_EQ(state.ScanTotalBytes, 6927);
   EXPECT_THAT(view.Calls(), ElementsAre("append 垃圾", "tick 0 0", "cell 0 1 正在搜索...", "cell 0 2 C:\\T",
@@ -116,7 +118,7 @@ TEST_F(JunkScannerTest, PlainRuleMatchingAFileRegistersThatFileWhereItLies) {
     SCOPED_TRACE(std::string(c.path) + " " + c.rule);
     state.FoundItems.clear();
     Evaluate(c.path, c.rule);
-    EXPECT_THAT(state.FoundItems, ElementsAre(c.item));
+    EXPECT_THAT(Paths(state.FoundItems), ElementsAre(c.item));
   }
 }
 
@@ -165,7 +167,7 @@ TEST_F(JunkScannerTest, RowWithZeroBytesIsRemovedWhileItsItemsStay) {
   prefix.File("C:\\E\\two.tmp");
   prefix.Folder("C:\\E\\empty");
   Evaluate("C:\\E\\", "*.tmp<SFIL>|*<SDIR>");
-  EXPECT_THAT(state.FoundItems, ElementsAre("C:\\E\\one.tmp", "C:\\E\\two.tmp", "C:\\E\\empty"));
+  EXPECT_THAT(Paths(state.FoundItems), ElementsAre("C:\\E\\one.tmp", "C:\\E\\two.tmp", "C:\\E\\empty"));
   EXPECT_THAT(view.Calls(), ElementsAre("append 垃圾", "tick 0 0", "cell 0 1 正在搜索...", "cell 0 2 C:\\E\\",
                                         "cell 0 1 0 KB", "cell 0 1 0 KB", "delete 0",
                                         "status 正在扫描垃圾中...  目前发现 0 MB垃圾"));
@@ -196,9 +198,13 @@ class HugeFiles : public testing::ForwardingPlatform {
  public:
   using ForwardingPlatform::ForwardingPlatform;
   FileSearch FindFirst(const std::string&, FindFilter) override {
-    const int64_t huge = int64_t{1} << 62;
-    return FileSearch({{"a.bin", kAttrArchive, huge}, {"b.bin", kAttrArchive, huge},
-                       {"c.bin", kAttrArchive, huge}});
+    std::vector<FindEntry> files(3);
+    for (size_t i = 0; i < files.size(); ++i) {
+      files[i].name = std::string(1, static_cast<char>('a' + i)) + ".bin";
+      files[i].attributes = kAttrArchive;
+      files[i].size = int64_t{1} << 62;
+    }
+    return FileSearch(std::move(files));
   }
 };
 
@@ -249,7 +255,7 @@ TEST_F(JunkScannerTest, StopEndsAFolderMeasurementEarly) {
   StopPoint point;
   StopAt(view, state, 50, point);
   Evaluate("C:\\Big\\", "*<SDIR>");
-  EXPECT_THAT(state.FoundItems, ElementsAre("C:\\Big\\one"));
+  EXPECT_THAT(Paths(state.FoundItems), ElementsAre("C:\\Big\\one"));
   EXPECT_EQ(view.StopChecks(), 50);
   EXPECT_EQ(view.Calls().size(), point.calls);
 }

@@ -9,6 +9,7 @@
 #include "support/fixture_home.h"
 #include "support/recording_view.h"
 #include "support/temp_prefix.h"
+#include "support/found_items.h"
 
 namespace qm::testing {
 namespace {
@@ -33,7 +34,7 @@ TEST(PlacesScanTest, AScanOfASteamPlaceFindsTheJunkOfSteamuser) {
 
   ScanPass(state, *platform, view, EmbeddedRulesBlob());
 
-  EXPECT_THAT(state.FoundItems,
+  EXPECT_THAT(Paths(state.FoundItems),
               ::testing::ElementsAre("C:\\Users\\steamuser\\AppData\\Local\\Temp\\shader.tmp"));
   EXPECT_EQ(state.ScanTotalBytes, 4096);
 }

@@ -6,10 +6,12 @@
 #include "rules/rules_decoder.h"
 #include "rules_encoder.h"
 #include "scan_fixture.h"
+#include "support/found_items.h"
 
 namespace qm {
 namespace {
 
+using testing::Paths;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Texts = std::vector<std::string>;
@@ -86,7 +88,7 @@ TEST_F(ScanPassTest, ScansTheCategoriesInOrderAndEachInDocumentOrder) {
                                         "回收站 | 4 KB | C:\\$RECYCLE.BIN\\S-1",
                                         "火狐缓存 | 8 KB | " + kCache,
                                         "转储 | 0.25 KB | C:\\Dumps\\"));
-  EXPECT_THAT(state.FoundItems,
+  EXPECT_THAT(Paths(state.FoundItems),
               ElementsAre(kTemp + "setup", kTemp + "old.tmp", "C:\\P1\\a.log", "C:\\P2\\b.log",
                           "C:\\$RECYCLE.BIN\\S-1\\$RABC.txt", kCache + "ABCDEF",
                           "C:\\Dumps\\app.dmp"));
@@ -135,7 +137,7 @@ TEST_F(ScanPassTest, ACategoryScansWhenTheRulesGiveItGroups) {
     state.ScanTotalBytes = 0;
     state.CategoryFlags = c.flags;
     ScanPass(state, *platform, fresh, Blob(c.document));
-    EXPECT_EQ(state.FoundItems, c.items);
+    EXPECT_EQ(Paths(state.FoundItems), c.items);
     EXPECT_EQ(fresh.Calls().back(), "button 1");
   }
 }
@@ -143,7 +145,7 @@ TEST_F(ScanPassTest, ACategoryScansWhenTheRulesGiveItGroups) {
 TEST_F(ScanPassTest, BrowserJunkAlone) {
   MakeJunk();
   Scan({0, 0, 1, 0});
-  EXPECT_THAT(state.FoundItems, ElementsAre(kCache + "ABCDEF"));
+  EXPECT_THAT(Paths(state.FoundItems), ElementsAre(kCache + "ABCDEF"));
   EXPECT_EQ(view.Statuses().back(), "扫描完成！  共发现 0.0078125 MB垃圾");
 }
 

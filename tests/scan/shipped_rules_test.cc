@@ -13,10 +13,12 @@
 #include "scan/sizes.h"
 #include "scan_fixture.h"
 #include "support/sample_profile.h"
+#include "support/found_items.h"
 
 namespace qm {
 namespace {
 
+using testing::Paths;
 const testing::SampleProfile& kProfile = testing::ShippedRulesProfile();
 const std::string kTemp = "C:\\Users\\alice\\AppData\\Local\\Temp\\";
 
@@ -53,7 +55,7 @@ TEST_F(ShippedRulesTest, EveryRuleFindsItsJunkAndNothingElse) {
   EXPECT_EQ(view.Statuses().back(), "扫描完成！  共发现 " + MegabytesText(state.ScanTotalBytes) +
                                         " MB垃圾");
 
-  for (const std::string& item : state.FoundItems) {
+  for (const std::string& item : Paths(state.FoundItems)) {
     SCOPED_TRACE(item);
     EXPECT_TRUE(platform->Exists(item));
     for (const std::string& kept : kProfile.kept) EXPECT_FALSE(Reaches(item, kept)) << kept;
@@ -64,14 +66,15 @@ TEST_F(ShippedRulesTest, EveryRuleFindsItsJunkAndNothingElse) {
   }
   for (const std::string& junk : kProfile.junk) {
     EXPECT_EQ(std::count_if(state.FoundItems.begin(), state.FoundItems.end(),
-                            [&](const std::string& item) { return Reaches(item, junk); }),
+                            [&](const FoundItem& item) { return Reaches(item.path, junk); }),
               1)
         << junk;
   }
   // Each row's path leads to its items, so a row tells which profile it cleans.
   for (const ResultRow& row : state.ResultRows) {
     for (size_t i = row.FirstItem; i < row.FirstItem + row.ItemCount; ++i) {
-      EXPECT_TRUE(Reaches(row.Path, state.FoundItems[i])) << row.Path << " " << state.FoundItems[i];
+      EXPECT_TRUE(Reaches(row.Path, state.FoundItems[i].path))
+          << row.Path << " " << state.FoundItems[i].path;
     }
   }
   // Each junk file counted once: no two rules take the same junk.

@@ -19,22 +19,18 @@ class ForwardingPlatform : public Platform {
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override {
     return target_.FindFirst(pattern, filter);
   }
-  bool CreateFolder(const std::string& path) override { return target_.CreateFolder(path); }
-  bool DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) override {
-    return target_.DeleteFile(path, reason, bytes);
+  bool DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) override {
+    return target_.DeleteFile(item, reason, bytes);
   }
-  bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override {
-    return target_.RemoveFolderTree(path, stop);
-  }
-  Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+  Removal EmptyFolder(const FoundItem& item, const EmptyRules& rules,
                       const RemovalProgress& progress, const StopCheck& stop) override {
-    return target_.EmptyFolder(path, rules, progress, stop);
+    return target_.EmptyFolder(item, rules, progress, stop);
   }
   bool ReadFile(const std::string& path, std::string* bytes) override {
     return target_.ReadFile(path, bytes);
   }
-  int64_t FolderSize(const std::string& path, const StopCheck& stop) override {
-    return target_.FolderSize(path, stop);
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override {
+    return target_.FolderSize(path, stop, id);
   }
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override {
     return target_.RecycleBinFolders(stop);

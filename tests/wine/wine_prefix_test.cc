@@ -20,6 +20,7 @@
 #include "scan/scan_pass.h"
 #include "support/recording_view.h"
 #include "support/temp_prefix.h"
+#include "support/found_items.h"
 
 namespace qm {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(WinePrefixTest, CleansTheJunkWhereThePrefixPointsAndNothingElse) {
   testing::RecordingView view;
   ScanPass(state, *platform, view, EmbeddedRulesBlob());
   EXPECT_EQ(state.ScanTotalBytes, junkBytes);
-  for (const std::string& item : state.FoundItems) {
+  for (const std::string& item : testing::Paths(state.FoundItems)) {
     EXPECT_FALSE(text::UpperAscii(item).starts_with("Z:")) << item;
     std::string host = HostPath(driveC, item);
     EXPECT_TRUE(std::any_of(junkFolders.begin(), junkFolders.end(),

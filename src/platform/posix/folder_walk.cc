@@ -3,10 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <deque>
+#include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/names.h"
@@ -15,37 +20,30 @@ namespace qm {
 
 namespace {
 
-constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kReadFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 bool Stopped(const StopCheck& stop) { return stop && stop(); }
 
 // Calls `visit(entry)` for every entry of the open folder other than "." and
 // "..", reading the listing in large blocks straight from the kernel. `visit`
-// returns false to end the listing early.
+// returns false to end the listing early. False when the listing failed part
+// way (errno tells why); the entries visited until then are all it gave.
 template <typename Visit>
-void ListFolder(int folder, Visit visit) {
+bool ListFolder(int folder, Visit visit) {
   alignas(dirent64) char buffer[32768];
   for (;;) {
     ssize_t got = getdents64(folder, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
+    if (got < 0) return false;
+    if (got == 0) return true;
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      if (!visit(entry)) return;
+      if (!visit(entry)) return true;
     }
   }
-}
-
-// The kind of an entry from the listing, asking the file system only when the
-// listing does not say.
-unsigned char KindOf(int folder, const dirent64* entry) {
-  if (entry->d_type != DT_UNKNOWN) return entry->d_type;
-  struct stat info;
-  if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
-  return S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
 }
 
 // One folder on the walk's current path.
@@ -63,6 +61,12 @@ struct Level {
   }
 };
 
+struct FolderKey {
+  size_t operator()(const FolderId& id) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(id.inode) * 31 + id.device);
+  }
+};
+
 // The path from the walk's top folder down to the folder being walked, with
 // at most kOpenFolders of them open.
 class FolderPath {
@@ -73,6 +77,7 @@ class FolderPath {
     Level level;
     if (!top.valid() || !IdentifyFolder(top.get(), &level.id)) return false;
     level.fd = std::move(top);
+    onPath_.insert(level.id);
     levels_.push_back(std::move(level));
     return true;
   }
@@ -85,8 +90,12 @@ class FolderPath {
   bool Push(const std::string& name, StayReason* reason) {
     Level level;
     level.name = name;
-    level.fd = OpenSubfolder(Top().fd.get(), Top().id, name.c_str(), roots_, reason);
-    if (!level.fd.valid() || !IdentifyFolder(level.fd.get(), &level.id)) return false;
+    level.fd = OpenSubfolder(Top().fd.get(), Top().id, name.c_str(), roots_, reason, &level.id);
+    if (!level.fd.valid()) return false;
+    if (!onPath_.insert(level.id).second) {  // one of its own ancestors, mounted again below
+      *reason = StayReason::kMounted;
+      return false;
+    }
     levels_.push_back(std::move(level));
     if (levels_.size() > kOpenFolders) levels_[levels_.size() - 1 - kOpenFolders].fd = UniqueFd();
     return true;
@@ -97,12 +106,12 @@ class FolderPath {
   // longer the same folder.
   bool Pop() {
     UniqueFd child = std::move(levels_.back().fd);
+    onPath_.erase(levels_.back().id);
     levels_.pop_back();
     if (levels_.empty() || Top().fd.valid()) return true;
-    UniqueFd up(openat(child.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd up(openat(child.get(), "..", kReadFlags));
     FolderId id;
-    if (!up.valid() || !IdentifyFolder(up.get(), &id) || id.device != Top().id.device ||
-        id.inode != Top().id.inode) {
+    if (!up.valid() || !IdentifyFolder(up.get(), &id) || !(id == Top().id)) {
       levels_.clear();
       return false;
     }
@@ -113,11 +122,15 @@ class FolderPath {
  private:
   const DriveRoots& roots_;
   std::deque<Level> levels_;
+  std::unordered_set<FolderId, FolderKey> onPath_;
 };
+
+// Files with several names that a measurement has counted already.
+using CountedFiles = std::set<std::pair<dev_t, ino_t>>;
 
 // Sizes of the regular files directly in the folder; its subfolders go to
 // `level.subfolders`. False when told to stop.
-bool SumListing(Level& level, const StopCheck& stop, bool anyName, int64_t* total) {
+bool SumListing(Level& level, const StopCheck& stop, bool anyName, CountedFiles* counted, int64_t* total) {
   bool stopped = false;
   const int fd = level.fd.get();
   ListFolder(fd, [&](const dirent64* entry) {
@@ -126,10 +139,14 @@ bool SumListing(Level& level, const StopCheck& stop, bool anyName, int64_t* tota
     if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) return true;  // links and the like
     if (!anyName && !names::IsWindowsName(entry->d_name)) return true;
     if (type != DT_DIR) {
-      struct stat info;
-      if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
-      if (S_ISREG(info.st_mode)) *total = AddBytes(*total, info.st_size);
-      if (!S_ISDIR(info.st_mode)) return true;
+      struct statx info;
+      if (!StatEntry(fd, entry->d_name, &info) || IsMountedOver(info, level.id)) return true;
+      if (S_ISREG(info.stx_mode) &&
+          (info.stx_nlink == 1 ||
+           counted->emplace(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino).second)) {
+        *total = AddBytes(*total, static_cast<int64_t>(info.stx_size));
+      }
+      if (!S_ISDIR(info.stx_mode)) return true;
     }
     level.subfolders.emplace_back(entry->d_name);
     return true;
@@ -142,30 +159,36 @@ bool SumListing(Level& level, const StopCheck& stop, bool anyName, int64_t* tota
 bool RemoveListing(Level& level, const EmptyRules& rules, const RemovalProgress& progress,
                    const StopCheck& stop, Removal* removal) {
   const int fd = level.fd.get();
-  ListFolder(fd, [&](const dirent64* entry) {
+  const bool complete = ListFolder(fd, [&](const dirent64* entry) {
     if (Stopped(stop)) return !(removal->stopped = true);
     const char* name = entry->d_name;
     if ((!rules.anyName && !names::IsWindowsName(name)) || (rules.keepDotNames && name[0] == '.')) {
       level.Keep(StayReason::kOther);
       return true;
     }
-    unsigned char kind = KindOf(fd, entry);
-    if (kind == DT_DIR) {
+    if (entry->d_type == DT_DIR) {
       level.subfolders.emplace_back(name);
       return true;
     }
-    struct stat info;
-    if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return true;  // gone meanwhile
-    if (S_ISDIR(info.st_mode)) {  // swapped in since the listing
+    struct statx info;
+    if (!StatEntry(fd, name, &info)) {
+      if (errno != ENOENT) level.Keep(ReasonOf(errno));  // ENOENT: gone meanwhile
+      return true;
+    }
+    if (S_ISDIR(info.stx_mode)) {  // swapped in since the listing, or of unknown type
       level.subfolders.emplace_back(name);
       return true;
     }
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular && rules.keepReadOnly && (info.st_mode & S_IWUSR) == 0) {
+    if (IsMountedOver(info, level.id)) {
+      level.Keep(StayReason::kMounted);
+      return true;
+    }
+    const bool regular = S_ISREG(info.stx_mode);
+    if (regular && rules.keepReadOnly && (info.stx_mode & S_IWUSR) == 0) {
       level.Keep(StayReason::kReadOnly);
       return true;
     }
-    if (regular && rules.keepFilesWithBytes && info.st_size > 0) {
+    if (regular && rules.keepFilesWithBytes && info.stx_size > 0) {
       level.Keep(StayReason::kOther);
       return true;
     }
@@ -174,61 +197,68 @@ bool RemoveListing(Level& level, const EmptyRules& rules, const RemovalProgress&
       if (errno != ENOENT) level.Keep(ReasonOf(errno));
       return true;
     }
-    if (regular) removal->bytesRemoved = AddBytes(removal->bytesRemoved, info.st_size);
+    // Another name keeps the bytes of a file with several.
+    if (regular && info.stx_nlink == 1) {
+      removal->bytesRemoved = AddBytes(removal->bytesRemoved, static_cast<int64_t>(info.stx_size));
+    }
     if (progress) progress(removal->bytesRemoved);  // links too: a folder of them still moves
     return true;
   });
+  if (!complete) level.Keep(ReasonOf(errno));
   return !removal->stopped;
+}
+
+// True when the open folder lists no entry at all, read afresh from its start.
+bool ListsEmpty(int folder) {
+  if (lseek(folder, 0, SEEK_SET) != 0) return false;
+  bool empty = true;
+  return ListFolder(folder, [&](const dirent64*) { return empty = false; }) && empty;
 }
 
 }  // namespace
 
-StayReason ReasonOf(int error) {
-  switch (error) {
-    case EROFS:
-      return StayReason::kReadOnly;
-    case EACCES:
-    case EPERM:
-      return StayReason::kNoPermission;
-    case EBUSY:
-    case ETXTBSY:
-      return StayReason::kInUse;
-    default:
-      return StayReason::kOther;
-  }
-}
-
 UniqueFd OpenSubfolder(int folder, const FolderId& parent, const char* name,
-                       const DriveRoots& roots, StayReason* reason) {
+                       const DriveRoots& roots, StayReason* reason, FolderId* id) {
   StayReason scratch;
   StayReason& why = reason ? *reason : scratch;
-  UniqueFd sub(openat(folder, name, kSubfolderFlags));
-  if (!sub.valid()) {
+  FolderId scratchId;
+  FolderId& sub = id ? *id : scratchId;
+  UniqueFd path(openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!path.valid()) {
     why = errno == ENOENT ? StayReason::kNone : ReasonOf(errno);
     return {};
   }
-  FolderId id;
-  if (!IdentifyFolder(sub.get(), &id) || roots.Contains(id)) {
+  if (!IdentifyFolder(path.get(), &sub)) {
+    why = StayReason::kChanged;
+    return {};
+  }
+  if (roots.Contains(sub)) {
     why = StayReason::kOther;
     return {};
   }
-  if (IsMountPoint(id, parent)) {
+  if (IsMountPoint(sub, parent)) {
     why = StayReason::kMounted;
     return {};
   }
+  UniqueFd read(openat(path.get(), ".", kReadFlags));
+  if (!read.valid()) {
+    why = ReasonOf(errno);
+    return {};
+  }
   why = StayReason::kNone;
-  return sub;
+  return read;
 }
 
 int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop, bool anyName) {
   FolderPath path(roots);
   int64_t total = 0;
+  CountedFiles counted;
   if (!path.Start(std::move(folder))) return 0;
   while (!path.Empty()) {
     Level& level = path.Top();
     if (!level.listed) {
       level.listed = true;
-      if (!SumListing(level, stop, anyName, &total)) return total;
+      if (!SumListing(level, stop, anyName, &counted, &total)) return total;
     }
     if (level.next < level.subfolders.size()) {
       StayReason ignored;
@@ -259,7 +289,10 @@ Removal RemoveContents(UniqueFd folder, const EmptyRules& rules, const DriveRoot
       if (!path.Push(level.subfolders[level.next++], &why)) level.Keep(why);
       continue;
     }
-    if (path.Depth() == 1) {  // the top folder itself stays
+    if (path.Depth() == 1) {  // the top folder itself stays, and must now be empty
+      if (level.reason == StayReason::kNone && !ListsEmpty(level.fd.get())) {
+        level.Keep(StayReason::kOther);
+      }
       removal.reason = level.reason;
       return removal;
     }

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/posix/folder_reader.h"
 #include "platform/names.h"
@@ -30,24 +31,40 @@ UniqueFd OpenExactly(int root, const WindowsPath& path, size_t depth, int flags)
   return UniqueFd(static_cast<int>(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how)));
 }
 
-// One part after another with O_NOFOLLOW, matching each part ignoring letter
-// case when its exact name is missing, and refusing a mounted folder.
-UniqueFd OpenStepByStep(int root, const WindowsPath& path, size_t depth, int access,
+// Opens the folder `name` of the open folder O_PATH, refusing a link, a file
+// and a mount: no mount below is ever entered, or triggered (an automount
+// point) or waited on (a dead network mount), before its mount is checked.
+UniqueFd OpenFolderPart(int folder, const FolderId& parent, const char* name, FolderId* id) {
+  UniqueFd part(openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!part.valid()) return {};
+  if (!IdentifyFolder(part.get(), id)) {
+    errno = ENOTDIR;
+    return {};
+  }
+  if (IsMountPoint(*id, parent)) {
+    errno = EXDEV;
+    return {};
+  }
+  return part;
+}
+
+// One part after another, matching each part before `exactFrom` ignoring
+// letter case when its exact name is missing, and refusing a mounted folder.
+UniqueFd OpenStepByStep(int root, const WindowsPath& path, size_t depth, size_t exactFrom,
                         ListingCache* cache) {
   UniqueFd current;
   FolderId here;
   if (!IdentifyFolder(root, &here)) return {};
   for (size_t i = 0; i < depth; ++i) {
-    int folder = i == 0 ? root : current.get();
-    int flags = (i + 1 == depth ? access : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd next(openat(folder, path.parts[i].c_str(), flags));
-    std::string stored;
-    if (!next.valid() && errno == ENOENT &&
-        LookUpName(folder, path.parts[i], &stored, nullptr, cache)) {
-      next = UniqueFd(openat(folder, stored.c_str(), flags));
-    }
+    const int folder = i == 0 ? root : current.get();
     FolderId id;
-    if (!next.valid() || !IdentifyFolder(next.get(), &id) || IsMountPoint(id, here)) return {};
+    UniqueFd next = OpenFolderPart(folder, here, path.parts[i].c_str(), &id);
+    std::string stored;
+    if (!next.valid() && errno == ENOENT && i < exactFrom &&
+        LookUpName(folder, path.parts[i], &stored, nullptr, cache)) {
+      next = OpenFolderPart(folder, here, stored.c_str(), &id);
+    }
+    if (!next.valid()) return {};
     current = std::move(next);
     here = id;
   }
@@ -75,13 +92,69 @@ bool FindIgnoringCase(int folder, const std::string& name, std::string* stored) 
 
 bool IdentifyFolder(int fd, FolderId* id) {
   struct statx info;
-  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &info) != 0) {
+  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+            STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0 ||
+      !S_ISDIR(info.stx_mode)) {
     return false;
   }
   id->device = makedev(info.stx_dev_major, info.stx_dev_minor);
   id->inode = info.stx_ino;
-  id->mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
+  id->mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : MountIdByHandle(fd);
   return true;
+}
+
+bool StatEntry(int folder, const char* name, struct statx* info) {
+  return statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+               STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO | STATX_MNT_ID,
+               info) == 0;
+}
+
+bool IsMountedOver(const struct statx& info, const FolderId& folder) {
+  if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  if ((info.stx_mask & STATX_MNT_ID) != 0 && folder.mount != 0) {
+    return info.stx_mnt_id != folder.mount;
+  }
+  return makedev(info.stx_dev_major, info.stx_dev_minor) != folder.device;
+}
+
+uint64_t MountIdByHandle(int fd) {
+  // Only the mount ID is wanted: a handle of no bytes is "too small", and
+  // the kernel still reports the mount.
+  file_handle handle{};
+  int mount = 0;
+  const int done = name_to_handle_at(fd, "", &handle, &mount, AT_EMPTY_PATH);
+  return (done == 0 || errno == EOVERFLOW) && mount > 0 ? static_cast<uint64_t>(mount) : 0;
+}
+
+StayReason ReasonOf(int error) {
+  switch (error) {
+    case EROFS:
+      return StayReason::kReadOnly;
+    case EACCES:
+    case EPERM:
+      return StayReason::kNoPermission;
+    case EBUSY:
+    case ETXTBSY:
+      return StayReason::kInUse;
+    default:
+      return StayReason::kOther;
+  }
+}
+
+StayReason WhyUnreachable(int error) {
+  switch (error) {
+    case ENOENT:
+      return StayReason::kNone;
+    case ELOOP:
+    case ENOTDIR:
+      return StayReason::kChanged;
+    case EXDEV:
+      return StayReason::kMounted;
+    default:
+      return ReasonOf(error);
+  }
 }
 
 bool IsMountPoint(const FolderId& child, const FolderId& parent) {
@@ -117,20 +190,24 @@ bool ListingCache::Find(int folder, const std::string& name, std::string* stored
 }
 
 bool LookUpName(int folder, const std::string& name, std::string* stored, struct stat* info,
-                ListingCache* cache) {
+                ListingCache* cache, bool exact) {
   struct stat scratch;
   struct stat* status = info ? info : &scratch;
   if (fstatat(folder, name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) {
     *stored = name;
     return true;
   }
-  if (errno != ENOENT) return false;
+  if (errno != ENOENT || exact) return false;
   std::string best;
   bool cached = false;
   bool found = cache && cache->Find(folder, name, &best, &cached);
   if (!cached) found = FindIgnoringCase(folder, name, &best);
   // A cached name may be gone since: the look-up then finds nothing.
-  if (!found || fstatat(folder, best.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!found) {
+    errno = ENOENT;
+    return false;
+  }
+  if (fstatat(folder, best.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) return false;
   *stored = std::move(best);
   return true;
 }
@@ -164,25 +241,57 @@ int PathResolver::Root(char drive) const {
   return found == roots_.end() ? -1 : found->second.get();
 }
 
-UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int access) const {
-  int root = Root(path.drive);
+UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int access,
+                                  size_t exactFrom, StayReason* reason) const {
+  StayReason scratch;
+  StayReason& why = reason ? *reason : scratch;
+  why = StayReason::kOther;
+  const int root = Root(path.drive);
   if (root < 0 || depth > path.parts.size()) return {};
-  if (depth == 0) return UniqueFd(openat(root, ".", access | O_DIRECTORY | O_CLOEXEC));
-  UniqueFd folder = OpenExactly(root, path, depth, access | O_DIRECTORY | O_CLOEXEC);
-  if (folder.valid()) return folder;
-  // A mounted folder on the way is refused, not looked for in another spelling.
-  if (errno == EXDEV) return {};
-  return OpenStepByStep(root, path, depth, access, &listings_);
+  if (depth == 0) {
+    UniqueFd folder(openat(root, ".", access | O_DIRECTORY | O_CLOEXEC));
+    why = folder.valid() ? StayReason::kNone : WhyUnreachable(errno);
+    return folder;
+  }
+  // The last part is opened O_PATH without O_DIRECTORY, which neither
+  // triggers an automount nor crosses a mount (RESOLVE_NO_XDEV).
+  UniqueFd folder = OpenExactly(root, path, depth, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  FolderId id;
+  if (folder.valid() && !IdentifyFolder(folder.get(), &id)) {
+    folder = UniqueFd();
+    errno = ENOTDIR;
+  }
+  // A mount or link on the way is refused, not looked for in another spelling.
+  if (!folder.valid() && errno != EXDEV && errno != ELOOP && errno != ENOTDIR) {
+    folder = OpenStepByStep(root, path, depth, exactFrom, &listings_);
+  }
+  if (folder.valid() && access != O_PATH) {
+    folder = UniqueFd(openat(folder.get(), ".", access | O_DIRECTORY | O_CLOEXEC));
+  }
+  why = folder.valid() ? StayReason::kNone : WhyUnreachable(errno);
+  return folder;
 }
 
-bool PathResolver::FindEntry(const WindowsPath& path, FoundEntry* entry) const {
+bool PathResolver::FindEntry(const WindowsPath& path, FoundEntry* entry, size_t listedParts,
+                             StayReason* reason) const {
+  StayReason scratch;
+  StayReason& why = reason ? *reason : scratch;
+  why = StayReason::kOther;
   if (path.parts.empty()) return false;
-  UniqueFd folder = OpenFolder(path, path.parts.size() - 1, O_PATH);
+  const size_t last = path.parts.size() - 1;
+  const size_t exactFrom = listedParts > last ? 0 : last + 1 - listedParts;
+  UniqueFd folder = OpenFolder(path, last, O_PATH, exactFrom, &why);
   if (!folder.valid()) return false;
-  if (!LookUpName(folder.get(), path.parts.back(), &entry->name, &entry->info, &listings_)) {
+  if (!LookUpName(folder.get(), path.parts.back(), &entry->name, &entry->info, &listings_,
+                  listedParts > 0)) {
+    why = WhyUnreachable(errno);
     return false;
   }
-  if (path.endsWithSeparator && !S_ISDIR(entry->info.st_mode)) return false;
+  if (path.endsWithSeparator && !S_ISDIR(entry->info.st_mode)) {
+    why = StayReason::kNone;
+    return false;
+  }
+  why = StayReason::kNone;
   entry->folder = std::move(folder);
   return true;
 }

@@ -24,9 +24,16 @@ struct FolderId {
   dev_t device = 0;
   ino_t inode = 0;
   uint64_t mount = 0;  // the mount ID; 0 where the kernel gives none
+  bool operator==(const FolderId& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
-// False when the descriptor cannot be examined.
+// False when the descriptor (opened for reading or O_PATH) cannot be examined
+// or is no folder. Never waits on a remote file system (AT_STATX_DONT_SYNC).
 bool IdentifyFolder(int fd, FolderId* id);
+// The mount ID of the descriptor's mount as name_to_handle_at tells it, for
+// kernels whose statx lacks STATX_MNT_ID; 0 when it cannot tell.
+uint64_t MountIdByHandle(int fd);
 // True when `child`, a folder inside `parent`, is a mount point: its mount ID
 // differs from its parent's (which also tells a bind mount of the same file
 // system), or, without mount IDs, its device does.
@@ -51,11 +58,27 @@ class ListingCache {
 };
 
 // The name under which `name` is stored in the open folder: `name` itself
-// when it exists, else the first entry (by bytes) that equals it ignoring
-// letter case (through `cache` when given and held). Fills `info` (lstat)
-// when given. False when there is none.
+// when it exists, else (unless `exact`) the first entry (by bytes) that
+// equals it ignoring letter case (through `cache` when given and held). Fills
+// `info` (lstat) when given. False when there is none, with errno ENOENT, or
+// when the folder refused the look-up, with its errno.
 bool LookUpName(int folder, const std::string& name, std::string* stored, struct stat* info,
-                ListingCache* cache = nullptr);
+                ListingCache* cache = nullptr, bool exact = false);
+
+// One statx of the entry `name` of an open folder (type, mode, size, links,
+// inode, mount), links not followed and nothing waited on.
+bool StatEntry(int folder, const char* name, struct statx* info);
+// True when a file system is mounted over the entry (a file bind-mounted over
+// another), from its statx and the identity of the folder holding it.
+bool IsMountedOver(const struct statx& info, const FolderId& folder);
+
+// Why an entry stayed, from the errno of the call that failed to remove it.
+StayReason ReasonOf(int error);
+
+// Why an entry that was looked for could not be reached, from the errno of
+// the look-up: kNone only for "no such file"; a link or file now on the path
+// is kChanged, a mount kMounted, no search permission kNoPermission.
+StayReason WhyUnreachable(int error);
 
 // The root folders of the mapped drives, known by device and inode, so that a
 // drive whose folder lies inside another drive's tree is recognised when a
@@ -93,13 +116,19 @@ class PathResolver {
   int Root(char drive) const;
   // Every mapped drive's root folder.
   const DriveRoots& Roots() const { return rootIds_; }
-  // Opens the folder named by the first `depth` parts of the path with
-  // O_DIRECTORY and `access` (O_PATH, or O_RDONLY to list it). Invalid when a
-  // part is missing, is not a folder or is a mounted folder.
-  UniqueFd OpenFolder(const WindowsPath& path, size_t depth, int access) const;
-  // The entry the whole path names. The drive root itself is no entry: false
-  // for it, as for a missing path.
-  bool FindEntry(const WindowsPath& path, FoundEntry* entry) const;
+  // Opens the folder named by the first `depth` parts of the path, O_PATH or
+  // (with `access` O_RDONLY) to list it; a folder is opened for reading only
+  // once it is known to be no mount. Parts from index `exactFrom` on are
+  // looked up in their exact spelling only. Invalid when a part is missing,
+  // is not a folder or is a mounted folder; `reason` (when given) then says
+  // why (see WhyUnreachable).
+  UniqueFd OpenFolder(const WindowsPath& path, size_t depth, int access,
+                      size_t exactFrom = SIZE_MAX, StayReason* reason = nullptr) const;
+  // The entry the whole path names; its last `listedParts` parts are looked
+  // up exactly. The drive root itself is no entry: false for it, as for a
+  // missing path; `reason` (when given) says why (kNone: it is missing).
+  bool FindEntry(const WindowsPath& path, FoundEntry* entry, size_t listedParts = 0,
+                 StayReason* reason = nullptr) const;
   // See Platform::HoldListings.
   void HoldListings(bool hold) { listings_.Hold(hold); }
 

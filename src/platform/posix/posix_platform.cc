@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,14 +19,14 @@ namespace qm {
 
 namespace {
 
-int AttributesOf(const std::string& name, const struct stat& info) {
+int AttributesOf(const std::string& name, mode_t mode) {
   int attributes = 0;
-  if (S_ISDIR(info.st_mode)) {
+  if (S_ISDIR(mode)) {
     attributes |= kAttrDirectory;
-  } else if (S_ISREG(info.st_mode)) {
+  } else if (S_ISREG(mode)) {
     attributes |= kAttrArchive;
     // Windows' read-only bit, kept even for root, whom the kernel lets write.
-    if ((info.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+    if ((mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
   }
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kAttrHidden;
   return attributes;
@@ -36,6 +37,16 @@ bool IsReadOnlyFile(const struct stat& info) {
 }
 
 int64_t SizeOf(const struct stat& info) { return S_ISREG(info.st_mode) ? info.st_size : 0; }
+
+EntryId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// True when a file system is mounted over the entry found by a look-up.
+bool IsMountedOver(const FoundEntry& entry) {
+  struct statx info;
+  FolderId folder;
+  return StatEntry(entry.folder.get(), entry.name.c_str(), &info) &&
+         IdentifyFolder(entry.folder.get(), &folder) && IsMountedOver(info, folder);
+}
 
 }  // namespace
 
@@ -64,7 +75,7 @@ int PosixPlatform::Attributes(const std::string& path) {
   WindowsPath parsed;
   struct stat info;
   if (!ParseWindowsPath(path, &parsed) || !StatPath(parsed, &info)) return -1;
-  return AttributesOf(parsed.parts.empty() ? std::string() : parsed.parts.back(), info);
+  return AttributesOf(parsed.parts.empty() ? std::string() : parsed.parts.back(), info.st_mode);
 }
 
 int64_t PosixPlatform::FileSize(const std::string& path) {
@@ -79,101 +90,111 @@ FileSearch PosixPlatform::FindFirst(const std::string& pattern, FindFilter filte
   WindowsPath folder;
   if (!SplitPattern(pattern, &folderPath, &mask) || !ParseWindowsPath(folderPath, &folder)) return {};
   FolderReader reader(resolver_.OpenFolder(folder, folder.parts.size(), O_RDONLY));
-  if (!reader.valid()) return {};
+  FolderId here;
+  if (!reader.valid() || !IdentifyFolder(reader.fd(), &here)) return {};
 
   std::vector<FindEntry> found;
   while (const dirent* entry = reader.Next()) {
     // The listing's own entry type passes over what the filter drops without
-    // asking the file system; only files (for size and read-only bit) and
-    // entries of unknown type are looked at.
+    // asking the file system; what is no folder (for its size, read-only bit
+    // and identity) and entries of unknown type are looked at once.
     const unsigned char type = entry->d_type;
-    const bool folder = type == DT_DIR;
-    if (type != DT_UNKNOWN && filter != FindFilter::kAny && (filter == FindFilter::kFolders) != folder) {
+    const bool isFolder = type == DT_DIR;
+    if (type != DT_UNKNOWN && filter != FindFilter::kAny && (filter == FindFilter::kFolders) != isFolder) {
       continue;
     }
-    std::string name = entry->d_name;
-    if (!names::IsWindowsName(name) || !names::MatchesWildcard(mask, name)) continue;
-    struct stat info{};
-    if (type == DT_DIR) {
-      info.st_mode = S_IFDIR;
-    } else if (type != DT_REG && type != DT_UNKNOWN) {
-      info.st_mode = S_IFLNK;  // links and other special entries: no attribute but hidden
-    } else if (fstatat(reader.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    FindEntry match;
+    match.name = entry->d_name;
+    if (!names::IsWindowsName(match.name) || !names::MatchesWildcard(mask, match.name)) continue;
+    struct statx info{};
+    if (isFolder) {
+      info.stx_mode = S_IFDIR;
+    } else if (!StatEntry(reader.fd(), entry->d_name, &info)) {
       continue;
+    } else {
+      match.id = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+      match.links = info.stx_nlink;
+      // A file mounted over is another file system's: never measured.
+      if (S_ISREG(info.stx_mode) && !IsMountedOver(info, here)) {
+        match.size = static_cast<int64_t>(info.stx_size);
+      }
     }
-    int attributes = AttributesOf(name, info);
-    found.push_back({std::move(name), attributes, SizeOf(info)});
+    match.attributes = AttributesOf(match.name, info.stx_mode);
+    found.push_back(std::move(match));
   }
   return OrderedSearch(std::move(found), mask, filter);
 }
 
-bool PosixPlatform::CreateFolder(const std::string& path) {
-  WindowsPath parsed;
-  if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return false;
-  UniqueFd parent = resolver_.OpenFolder(parsed, parsed.parts.size() - 1, O_PATH);
-  std::string existing;
-  if (!parent.valid() || LookUpName(parent.get(), parsed.parts.back(), &existing, nullptr)) return false;
-  return mkdirat(parent.get(), parsed.parts.back().c_str(), 0777) == 0;
-}
-
-bool PosixPlatform::DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) {
+bool PosixPlatform::DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) {
   StayReason scratch;
   StayReason& why = reason ? *reason : scratch;
   why = StayReason::kNone;
   WindowsPath parsed;
   FoundEntry entry;
-  if (!ParseWindowsPath(path, &parsed)) return false;
+  if (!ParseWindowsPath(item.path, &parsed)) return false;
   if (parsed.parts.empty()) {
     why = StayReason::kOther;  // a drive root is a folder
     return false;
   }
-  if (!resolver_.FindEntry(parsed, &entry)) return false;
-  if (S_ISDIR(entry.info.st_mode) || IsReadOnlyFile(entry.info)) {
-    why = S_ISDIR(entry.info.st_mode) ? StayReason::kOther : StayReason::kReadOnly;
+  if (!resolver_.FindEntry(parsed, &entry, item.listedParts, &why)) return false;
+  const bool expected = item.kind != EntryKind::kAny;
+  if (S_ISDIR(entry.info.st_mode)) {
+    why = expected ? StayReason::kChanged : StayReason::kOther;
+    return false;
+  }
+  if (expected && !(item.id == IdOf(entry.info))) {
+    why = StayReason::kChanged;
+    return false;
+  }
+  if (IsReadOnlyFile(entry.info)) {
+    why = StayReason::kReadOnly;
     return false;
   }
   // Flag 0 never removes a folder, even one swapped in since the look-up.
   if (unlinkat(entry.folder.get(), entry.name.c_str(), 0) != 0) {
-    if (errno != ENOENT) why = ReasonOf(errno);
+    const int error = errno;
+    why = error == ENOENT ? StayReason::kNone : ReasonOf(error);
+    // A file mounted over is busy because of the mount, not a program.
+    if (error == EBUSY && IsMountedOver(entry)) why = StayReason::kMounted;
     return false;
   }
-  if (bytes) *bytes = SizeOf(entry.info);
+  // Another name keeps the bytes of a file with several.
+  if (bytes) *bytes = entry.info.st_nlink == 1 ? SizeOf(entry.info) : 0;
   return true;
 }
 
-UniqueFd PosixPlatform::OpenFolderToWalk(const std::string& path, StayReason* reason,
+UniqueFd PosixPlatform::OpenFolderToWalk(const FoundItem& item, StayReason* reason,
                                          FoundEntry* entry) {
   WindowsPath parsed;
   *reason = StayReason::kOther;  // no path, a drive root, a file or a link
-  if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return {};
+  if (!ParseWindowsPath(item.path, &parsed) || parsed.parts.empty()) return {};
   // Whatever stands there now is looked at: a link named "C:\a\" stays a link.
   parsed.endsWithSeparator = false;
-  if (!resolver_.FindEntry(parsed, entry)) {
-    *reason = StayReason::kNone;
+  if (!resolver_.FindEntry(parsed, entry, item.listedParts, reason)) return {};
+  const bool expected = item.kind != EntryKind::kAny;
+  FolderId parent;
+  if (!S_ISDIR(entry->info.st_mode)) {
+    *reason = expected ? StayReason::kChanged : StayReason::kOther;
     return {};
   }
-  FolderId parent;
-  if (!S_ISDIR(entry->info.st_mode) || !IdentifyFolder(entry->folder.get(), &parent)) return {};
+  *reason = StayReason::kOther;
+  if (!IdentifyFolder(entry->folder.get(), &parent)) return {};
   // Refused, too, when it is mounted or another drive's root reached through this one.
-  return OpenSubfolder(entry->folder.get(), parent, entry->name.c_str(), resolver_.Roots(), reason);
-}
-
-bool PosixPlatform::RemoveFolderTree(const std::string& path, const StopCheck& stop) {
-  StayReason reason;
-  FoundEntry entry;
-  UniqueFd folder = OpenFolderToWalk(path, &reason, &entry);
-  if (!folder.valid() ||
-      !RemoveContents(std::move(folder), EmptyRules{}, resolver_.Roots(), {}, stop).AllGone()) {
-    return false;
+  FolderId id;
+  UniqueFd folder = OpenSubfolder(entry->folder.get(), parent, entry->name.c_str(),
+                                  resolver_.Roots(), reason, &id);
+  if (folder.valid() && expected && !(item.id == EntryId{id.device, id.inode})) {
+    *reason = StayReason::kChanged;
+    return {};
   }
-  return unlinkat(entry.folder.get(), entry.name.c_str(), AT_REMOVEDIR) == 0;
+  return folder;
 }
 
-Removal PosixPlatform::EmptyFolder(const std::string& path, const EmptyRules& rules,
+Removal PosixPlatform::EmptyFolder(const FoundItem& item, const EmptyRules& rules,
                                    const RemovalProgress& progress, const StopCheck& stop) {
   Removal refused;
   FoundEntry entry;
-  UniqueFd folder = OpenFolderToWalk(path, &refused.reason, &entry);
+  UniqueFd folder = OpenFolderToWalk(item, &refused.reason, &entry);
   if (!folder.valid()) return refused;
   return RemoveContents(std::move(folder), rules, resolver_.Roots(), progress, stop);
 }
@@ -201,15 +222,17 @@ bool PosixPlatform::ReadFile(const std::string& path, std::string* bytes) {
   return true;
 }
 
-int64_t PosixPlatform::FolderSize(const std::string& path, const StopCheck& stop) {
+int64_t PosixPlatform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) {
+  if (id) *id = {};
   WindowsPath parsed;
   if (!ParseWindowsPath(path, &parsed)) return 0;
   // A mounted folder on the way or at the end is refused here.
   UniqueFd folder = resolver_.OpenFolder(parsed, parsed.parts.size(), O_RDONLY);
-  struct stat info;
-  if (!folder.valid() || fstat(folder.get(), &info) != 0) return 0;
+  FolderId here;
+  if (!folder.valid() || !IdentifyFolder(folder.get(), &here)) return 0;
   // Another drive's root reached through this one is that drive's, not this folder's.
-  if (!parsed.parts.empty() && resolver_.Roots().Contains(info)) return 0;
+  if (!parsed.parts.empty() && resolver_.Roots().Contains(here)) return 0;
+  if (id) *id = {here.device, here.inode};
   return SumFolder(std::move(folder), resolver_.Roots(), stop);
 }
 

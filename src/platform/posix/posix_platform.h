@@ -18,13 +18,11 @@ class PosixPlatform : public Platform {
   int Attributes(const std::string& path) override;
   int64_t FileSize(const std::string& path) override;
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
-  bool CreateFolder(const std::string& path) override;
-  bool DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) override;
-  bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override;
-  Removal EmptyFolder(const std::string& path, const EmptyRules& rules,
+  bool DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) override;
+  Removal EmptyFolder(const FoundItem& item, const EmptyRules& rules,
                       const RemovalProgress& progress, const StopCheck& stop) override;
   bool ReadFile(const std::string& path, std::string* bytes) override;
-  int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override;
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
   void HoldListings(bool hold) override { resolver_.HoldListings(hold); }
   std::string HostPath(const std::string& path) override;
@@ -35,9 +33,10 @@ class PosixPlatform : public Platform {
  private:
   // The status of the entry the path names, the drive root included.
   bool StatPath(const WindowsPath& parsed, struct stat* info);
-  // Opens the folder the path names below its drive root for reading, to
-  // walk it; `reason` says why not (kNone: it is missing).
-  UniqueFd OpenFolderToWalk(const std::string& path, StayReason* reason, FoundEntry* entry);
+  // Opens the folder the item names below its drive root for reading, to
+  // walk it, while it is still what the item expects; `reason` says why not
+  // (kNone: it is missing).
+  UniqueFd OpenFolderToWalk(const FoundItem& item, StayReason* reason, FoundEntry* entry);
   // The per-user folders of the bins at one drive's root.
   void AddRecycleBinFolders(char drive, const StopCheck& stop, std::vector<std::string>* folders);
 

@@ -112,15 +112,6 @@ UniqueHandle OpenRootFolder(const std::string& path) {
   return root;
 }
 
-bool CreateFolderAt(HANDLE folder, const std::string& name) {
-  HANDLE handle = nullptr;
-  if (CreateAt(folder, text::Widen(name), RightsFor(Access::kInspect), FILE_CREATE, FILE_DIRECTORY_FILE, true, &handle) < 0) {
-    return false;
-  }
-  CloseHandle(handle);
-  return true;
-}
-
 bool Inspect(HANDLE entry, EntryInfo* info) {
   BY_HANDLE_FILE_INFORMATION file;
   if (!GetFileInformationByHandle(entry, &file)) return false;
@@ -178,6 +169,7 @@ bool ListFolder(HANDLE folder, std::vector<ListedEntry>* entries) {
         // A listing gives a reparse point's tag in place of its extended attributes' size.
         entry.tag = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? record->EaSize : 0;
         entry.size = SizeOf(entry.attributes, entry.tag, record->EndOfFile.QuadPart);
+        entry.index = static_cast<uint64_t>(record->FileId.QuadPart);
         entries->push_back(std::move(entry));
       }
       if (record->NextEntryOffset == 0) break;

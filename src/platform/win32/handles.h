@@ -63,8 +63,6 @@ UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access);
 // Opens a folder by its full Win32 path, following what the path names (a
 // drive map's own business, like a Linux drive's link).
 UniqueHandle OpenRootFolder(const std::string& path);
-// Makes the folder `name` in the open folder; false when it exists already.
-bool CreateFolderAt(HANDLE folder, const std::string& name);
 
 // What an open handle says of its entry.
 struct EntryInfo {
@@ -103,6 +101,7 @@ struct ListedEntry {
   DWORD attributes = 0;
   DWORD tag = 0;
   int64_t size = 0;
+  uint64_t index = 0;  // the file index, as Inspect gives it
 };
 // Every entry of the open folder (opened with kList) other than "."
 // and "..", whose name a Windows path can hold. False when it cannot be read.

@@ -24,6 +24,11 @@ int AttributesOf(DWORD attributes, DWORD tag) {
   return IsRealFolder(attributes, tag) ? bits | kAttrDirectory : bits & ~kAttrReadOnly;
 }
 
+// True when the identity the scan saw is the open entry's.
+bool SameEntry(const EntryId& id, const EntryInfo& info) {
+  return id.Known() && id.volume == info.volume && id.index == info.index;
+}
+
 bool IsReadOnlyFile(const EntryInfo& info) {
   return (info.attributes & FILE_ATTRIBUTE_READONLY) && !(info.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !IsLink(info.attributes, info.tag);
@@ -141,28 +146,29 @@ FileSearch Win32Platform::FindFirst(const std::string& pattern, FindFilter filte
   if (!SplitPattern(pattern, &folderPath, &mask) || !ParseWindowsPath(folderPath, &folder)) return {};
   UniqueHandle handle = OpenFolder(folder, folder.parts.size(), Access::kList);
   std::vector<ListedEntry> listed;
-  if (!handle.valid() || !ListFolder(handle.get(), &listed)) return {};
+  EntryInfo here;
+  if (!handle.valid() || !Inspect(handle.get(), &here) || !ListFolder(handle.get(), &listed)) return {};
   std::vector<FindEntry> found;
   for (ListedEntry& entry : listed) {
     if (!names::MatchesWildcard(mask, entry.name)) continue;
-    found.push_back({std::move(entry.name), AttributesOf(entry.attributes, entry.tag), entry.size});
+    FindEntry match;
+    match.name = std::move(entry.name);
+    match.attributes = AttributesOf(entry.attributes, entry.tag);
+    match.size = entry.size;
+    match.id = {here.volume, entry.index};
+    found.push_back(std::move(match));
   }
   return OrderedSearch(std::move(found), mask, filter);
 }
 
-bool Win32Platform::CreateFolder(const std::string& path) {
-  WindowsPath parsed;
-  if (!ParseWindowsPath(path, &parsed) || parsed.parts.empty()) return false;
-  UniqueHandle parent = OpenFolder(parsed, parsed.parts.size() - 1, Access::kList);
-  return parent.valid() && CreateFolderAt(parent.get(), parsed.parts.back());
-}
-
-bool Win32Platform::DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) {
+bool Win32Platform::DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) {
   StayReason scratch;
   StayReason& why = reason ? *reason : scratch;
   why = StayReason::kNone;
   WindowsPath parsed;
   EntryInfo info;
+  const std::string& path = item.path;
+  const bool expected = item.kind != EntryKind::kAny;
   if (!ParseWindowsPath(path, &parsed)) return false;
   if (parsed.parts.empty()) {
     why = StayReason::kOther;  // a drive root is a folder
@@ -179,13 +185,17 @@ bool Win32Platform::DeleteFile(const std::string& path, StayReason* reason, int6
     // opened to delete says why.
     const DWORD error = GetLastError();
     if (IsRealFolder(info.attributes, info.tag)) {
-      why = StayReason::kOther;
+      why = expected ? StayReason::kChanged : StayReason::kOther;
     } else if (Attributes(path) != -1) {
       why = ReasonOf(error);
     }
     return false;
   }
   if (parsed.endsWithSeparator) return false;  // names a folder, and this is none
+  if (expected && !SameEntry(item.id, info)) {
+    why = StayReason::kChanged;
+    return false;
+  }
   if (IsReadOnlyFile(info)) {
     why = StayReason::kReadOnly;
     return false;
@@ -208,30 +218,27 @@ UniqueHandle Win32Platform::OpenFolderToWalk(const WindowsPath& path, UniqueHand
   return OpenSubfolder(parent->get(), path.parts.back(), Access::kList, RootIds(), info, reason);
 }
 
-bool Win32Platform::RemoveFolderTree(const std::string& path, const StopCheck& stop) {
-  WindowsPath parsed;
-  UniqueHandle parent;
-  EntryInfo info;
-  StayReason reason;
-  if (!ParseWindowsPath(path, &parsed)) return false;
-  UniqueHandle folder = OpenFolderToWalk(parsed, &parent, &info, &reason);
-  if (!folder.valid() || !RemoveContents(folder.get(), EmptyRules{}, RootIds(), {}, stop).AllGone()) return false;
-  folder = UniqueHandle();
-  return DeleteFolderAt(parent.get(), parsed.parts.back(), info, &reason);
-}
-
-Removal Win32Platform::EmptyFolder(const std::string& path, const EmptyRules& rules,
+Removal Win32Platform::EmptyFolder(const FoundItem& item, const EmptyRules& rules,
                                    const RemovalProgress& progress, const StopCheck& stop) {
   Removal refused;
   WindowsPath parsed;
   UniqueHandle parent;
   EntryInfo info;
   refused.reason = StayReason::kOther;
-  if (!ParseWindowsPath(path, &parsed)) return refused;
+  if (!ParseWindowsPath(item.path, &parsed)) return refused;
   // Whatever stands there now is looked at: a reparse point named "C:\a\" stays one.
   parsed.endsWithSeparator = false;
   UniqueHandle folder = OpenFolderToWalk(parsed, &parent, &info, &refused.reason);
-  if (!folder.valid()) return refused;
+  const bool expected = item.kind != EntryKind::kAny;
+  if (!folder.valid()) {
+    // Something other than a folder stands where the scan saw one.
+    if (expected && refused.reason == StayReason::kOther) refused.reason = StayReason::kChanged;
+    return refused;
+  }
+  if (expected && !SameEntry(item.id, info)) {
+    refused.reason = StayReason::kChanged;
+    return refused;
+  }
   return RemoveContents(folder.get(), rules, RootIds(), progress, stop);
 }
 
@@ -260,7 +267,8 @@ bool Win32Platform::ReadFile(const std::string& path, std::string* bytes) {
   return true;
 }
 
-int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop) {
+int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) {
+  if (id) *id = {};
   WindowsPath parsed;
   if (!ParseWindowsPath(path, &parsed)) return 0;
   UniqueHandle folder = OpenFolder(parsed, parsed.parts.size(), Access::kList);
@@ -268,6 +276,7 @@ int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop
   if (!folder.valid() || !Inspect(folder.get(), &info)) return 0;
   // Another drive's root reached through this one is that drive's, not this folder's.
   if (!parsed.parts.empty() && RootIds().Contains(info)) return 0;
+  if (id) *id = {info.volume, info.index};
   return SumFolder(folder.get(), RootIds(), stop);
 }
 

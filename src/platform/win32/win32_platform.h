@@ -34,13 +34,11 @@ class Win32Platform : public Platform {
   int Attributes(const std::string& path) override;
   int64_t FileSize(const std::string& path) override;
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
-  bool CreateFolder(const std::string& path) override;
-  bool DeleteFile(const std::string& path, StayReason* reason, int64_t* bytes) override;
-  bool RemoveFolderTree(const std::string& path, const StopCheck& stop) override;
-  Removal EmptyFolder(const std::string& path, const EmptyRules& rules, const RemovalProgress& progress,
+  bool DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) override;
+  Removal EmptyFolder(const FoundItem& item, const EmptyRules& rules, const RemovalProgress& progress,
                       const StopCheck& stop) override;
   bool ReadFile(const std::string& path, std::string* bytes) override;
-  int64_t FolderSize(const std::string& path, const StopCheck& stop) override;
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override;
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
   // Windows itself resolves a name ignoring letter case, with no listing.
   void HoldListings(bool) override {}

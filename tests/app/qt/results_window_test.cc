@@ -428,8 +428,8 @@ TEST_F(ResultsWindowTest, ClosingDuringAScanStopsTheWorkerBeforeTheWindowGoes) {
 
     // Nothing after the stop: the browser folder was never searched.
     QTest::qWait(20);
-    for (const std::string& item : scanState.FoundItems) {
-      EXPECT_EQ(item.find("web"), std::string::npos) << item;
+    for (const FoundItem& item : scanState.FoundItems) {
+      EXPECT_EQ(item.path.find("web"), std::string::npos) << item.path;
     }
     for (const std::string& path : RowPaths(*window.ResultList())) {
       EXPECT_NE(path, "C:\\junk\\web\\");
@@ -442,11 +442,11 @@ TEST_F(ResultsWindowTest, ClosingDuringACleanKeepsWhatWasDeleted) {
   ResultsWindow window(state, platform, TestRulesBlob());
   window.show();
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.CleanButton()->isEnabled(); }));
-  // Found in this order: the logs folder, a.tmp, b.tmp, cache.bin. Every item
-  // is first offered to DeleteFile (the folder is refused there and emptied),
-  // so the clean is held in the third call (b.tmp), which finishes after the stop.
+  // Found in this order: the logs folder, a.tmp, b.tmp, cache.bin. The folder
+  // is emptied and the files deleted, so the clean is held in the second
+  // deletion (b.tmp), which finishes after the stop.
   platform.stopRequested = [&window] { return window.StopRequested(); };
-  platform.holdDeleteAt = 3;
+  platform.holdDeleteAt = 2;
 
   Answer(PressClean(window), kConfirmCleanText);
   ASSERT_TRUE(ProcessEventsUntil([&] { return platform.held.load(); }));
