@@ -63,7 +63,9 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
   list_ = MakeControl(window_, WC_LISTVIEWW, "",
                       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
                       {16, 40, 584, 248}, kListId);
-  ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  // The info tip shows a row's whole path, which its column may cut.
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
+                                               LVS_EX_INFOTIP);
   for (int column = 0; column < 3; ++column) {
     std::wstring title = text::Widen(kColumns[column].title);
     LVCOLUMNW header{};
@@ -285,6 +287,13 @@ LRESULT ResultsWindow::HandleListNotice(NMHDR* notice) {
     case NM_DBLCLK:
       CopySelectedPath();
       return 0;
+    case LVN_GETINFOTIP: {
+      auto* tip = reinterpret_cast<NMLVGETINFOTIP*>(notice);
+      if (tip->cchTextMax > 0) {
+        ListView_GetItemText(list_, tip->iItem, kColumnPath, tip->pszText, tip->cchTextMax);
+      }
+      return 0;
+    }
     case NM_CUSTOMDRAW: {
       auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(notice);
       if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;

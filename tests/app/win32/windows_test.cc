@@ -168,6 +168,18 @@ TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
   CloseClipboard();
   EXPECT_EQ(clipboard, temp);
 
+  // The row's tip is its whole path, whatever the column shows of it.
+  wchar_t tipText[INFOTIPSIZE] = L"-";
+  NMLVGETINFOTIPW tip{};
+  tip.hdr = {list, static_cast<UINT_PTR>(GetDlgCtrlID(list)), static_cast<UINT>(LVN_GETINFOTIPW)};
+  tip.pszText = tipText;
+  tip.cchTextMax = INFOTIPSIZE;
+  tip.iItem = 0;
+  SendMessageW(window.Window(), WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+  std::string tipped;
+  text::Narrow(tipText, wcslen(tipText), &tipped);
+  EXPECT_EQ(tipped, temp);
+
   // Unticked, the clean says so and asks nothing; ticked, it asks, and "清理"
   // cleans.
   std::vector<std::string> questions;
