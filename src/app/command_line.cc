@@ -126,6 +126,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {"--no-settings", Translate("CommandLine", "不读也不写设置文件（记住的选择和保留列表）。")},
       {"--list-places",
        Translate("CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。")},
+      {"--restore <" + Translate("CommandLine", "文件") + ">",
+       Translate("CommandLine",
+                 "把清理前写下的注册表备份恢复到 --prefix 指定的（或默认的）Wine 前缀；"
+                 "Wine 正在运行时不恢复。")},
   };
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
@@ -148,6 +152,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::Option* category = addRepeated("--category", categories);
   addRepeated("--prefix", prefixes);
   addRepeated("--keep", keep);
+  std::string restoreFile;
+  CLI::Option* restore = app.add_option("--restore", restoreFile)->expected(1)->allow_extra_args(false);
 
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -162,7 +168,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                               extras));
   } catch (const CLI::ParseError& error) {
     // An option that takes a value came without one.
-    for (const char* name : {"--category", "--prefix", "--keep"}) {
+    for (const char* name : {"--category", "--prefix", "--keep", "--restore"}) {
       if (std::string(error.what()).rfind(name, 0) == 0) {
         return BadUsage(WithValues(Translate("CommandLine", "%1 后面缺少值。"), name));
       }
@@ -189,6 +195,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (yes && !clean) return BadUsage(Translate("CommandLine", "--yes 只和 --clean 一起用。"));
   if (listPlaces && (scan || clean)) {
     return BadUsage(Translate("CommandLine", "--list-places 不和 --scan 或 --clean 一起用。"));
+  }
+  if (restore->count() > 0) {
+    if (scan || clean || listPlaces || allPlaces || prefixes.size() > 1 || restoreFile.empty()) {
+      return BadUsage(Translate("CommandLine",
+                                "--restore 需要一个备份文件，只和一个 --prefix 一起用，"
+                                "不和 --scan、--clean、--list-places 或 --all-places 一起用。"));
+    }
+    line.action = CommandLine::Action::kRestore;
+    line.restoreFile = restoreFile;
   }
   if (listPlaces) line.action = CommandLine::Action::kListPlaces;
   if (scan) line.action = CommandLine::Action::kScan;

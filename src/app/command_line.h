@@ -27,6 +27,7 @@ struct CommandLine {
     kScan,        // scan and print the rows
     kClean,       // scan, clean what the first ticks take, print the outcome
     kListPlaces,  // print the places found, one per line
+    kRestore,     // put the registry backup `restoreFile` back into the place
     kBadUsage,    // `text` says what is wrong
   };
 
@@ -40,6 +41,7 @@ struct CommandLine {
   bool categoriesChosen = false;
   // --prefix, each time given: the folders whose drives to clean, in order.
   std::vector<std::string> prefixes;
+  std::string restoreFile;  // --restore: a registry backup a clean wrote
   bool allPlaces = false;      // --all-places: every place found
   bool leftovers = false;      // --leftovers: the place of uninstalled games' and Wine's leftovers
   bool evenIfRunning = false;  // --even-if-running: clean a place where Wine runs too

@@ -32,7 +32,7 @@ struct CleanSelection {
   size_t items = 0;
   int64_t bytes = 0;
   bool recycleBin = false;
-  std::vector<std::string> games;  // uninstalled games whose leftovers go
+  std::vector<std::string> games = {};  // uninstalled games whose leftovers go
   bool savesKept = false;          // some of their saves are moved aside first
   bool savesDeleted = false;       // some of their saves go
   bool registry = false;  // registry entries are among them: a backup comes first

@@ -54,6 +54,7 @@ TEST(CommandLine, ActionsAndTheirOptions) {
       {{"--list-places"}, Action::kListPlaces, false, {1, 0, 1, 0}, {}},
       {{"--list-places", "--prefix", "/tmp/p"}, Action::kListPlaces, false, {1, 0, 1, 0}, {"/tmp/p"}},
       {{"--scan", "--prefix", "/a", "--prefix=/b"}, Action::kScan, false, {1, 0, 1, 0}, {"/a", "/b"}},
+      {{"--restore", "/b/x.reg", "--prefix", "/a"}, Action::kRestore, false, {1, 0, 1, 0}, {"/a"}},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);
@@ -119,6 +120,10 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
       {{"--keep="}, "--keep"},
       {{"--scan", "--leftovers", "--prefix", "/a"}, "--leftovers"},
       {{"--scan", "--leftovers", "--all-places"}, "--leftovers"},
+      {{"--restore", "x.reg", "--scan"}, "--restore"},
+      {{"--restore", "x.reg", "--clean", "--yes"}, "--restore"},
+      {{"--restore", "x.reg", "--prefix", "/a", "--prefix", "/b"}, "--restore"},
+      {{"--restore"}, "restore"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);

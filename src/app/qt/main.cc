@@ -23,6 +23,7 @@
 #include "app/qt/start_up.h"
 #include "app/settings.h"
 #include "app/translation.h"
+#include "clean/registry_restore.h"
 #include "platform/config_files.h"
 #include "platform/platform.h"
 #include "rules/rules_decoder.h"
@@ -84,6 +85,19 @@ bool ReadPlaces(const qm::CommandLine& line, std::vector<qm::Place>* places) {
   if (!qm::PlaceAt(folder, sources, &place)) place = {};
   places->push_back(std::move(place));
   return true;
+}
+
+// Puts a registry backup back into the place, with the same running-Wine
+// check as a clean; prints what became of it.
+int Restore(const qm::CommandLine& line, const qm::Place& place) {
+  const std::unique_ptr<qm::Platform> platform = qm::Platform::FromPlace(place);
+  const qm::RegStatus status = qm::RestoreRegistryBackup(*platform, line.restoreFile);
+  if (status != qm::RegStatus::kOk) {
+    Complain(qm::UiText(qm::RegStatusText(status) + "：" + line.restoreFile));
+    return qm::kExitError;
+  }
+  PrintLine(stdout, qm::UiText("已恢复注册表备份：" + line.restoreFile));
+  return qm::kExitDone;
 }
 
 // A path as the keep list holds it: absolute, and through no link where it exists.
@@ -176,6 +190,7 @@ int main(int argc, char** argv) {
   if (line.action == qm::CommandLine::Action::kListPlaces) return ListPlaces(line);
   std::vector<qm::Place> places;
   if (!ReadPlaces(line, &places)) return qm::kExitError;
+  if (line.action == qm::CommandLine::Action::kRestore) return Restore(line, places.front());
   std::string notice;
   const qm::Settings settings = RunSettings(line, &notice).settings;
   if (!notice.empty()) Complain(qm::UiText(notice));

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "app/qt/window_setup.h"
 #include "app/search_start.h"
 #include "app/translation.h"
+#include "clean/registry_restore.h"
 
 namespace qm {
 
@@ -68,10 +70,13 @@ MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlo
       placeLabel_(new QLabel(QCoreApplication::translate("MainWindow", "清理位置："), this)),
       placeBox_(new QComboBox(this)),
       browse_(new QPushButton(QCoreApplication::translate("MainWindow", "浏览..."), this)),
-      keepList_(new QPushButton(QCoreApplication::translate("MainWindow", "保留列表..."), this)) {
-  // The frame is one row taller than the first window's 181 pixels; every
-  // control above that row keeps its place.
-  SetUpWindow(*this, 50, 50, 298, 213);
+      keepList_(new QPushButton(QCoreApplication::translate("MainWindow", "保留列表..."), this)),
+      restore_(new QPushButton(QCoreApplication::translate("MainWindow", "恢复注册表..."), this)) {
+  // The frame is two rows taller than the first window's 181 pixels; every
+  // control above those rows keeps its place.
+  SetUpWindow(*this, 50, 50, 298, 245);
+  restore_->setGeometry(160, 184, 112, 24);
+  connect(restore_, &QPushButton::clicked, this, &MainWindow::ShowRestoreList);
   group_->setGeometry(8, 16, 136, 128);
   for (int k = 0; k < 4; ++k) {
     boxes_[k] = new QCheckBox(Tr(kCategoryBoxes[k].text), group_);
@@ -271,6 +276,72 @@ void MainWindow::ShowKeepList() {
   connect(window, &QObject::destroyed, this, [this] { keepListWindow_ = nullptr; });
   keepListWindow_ = window;
   window->open();
+}
+
+void MainWindow::ShowRestoreList() {
+  auto* window = new QDialog(this);
+  window->setWindowTitle(QCoreApplication::translate("MainWindow", "恢复注册表"));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->resize(520, 260);
+  auto* list = new QListWidget(window);
+  for (const std::string& path : RegistryBackups()) list->addItem(QString::fromStdString(path));
+  auto* restore = new QPushButton(QCoreApplication::translate("MainWindow", "恢复"), window);
+  auto* close = new QPushButton(QCoreApplication::translate("MainWindow", "关闭"), window);
+  restore->setEnabled(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(restore);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(new QLabel(
+      list->count() == 0 ? QCoreApplication::translate("MainWindow", "还没有注册表备份：清理注册表垃圾之前会自动备份。")
+                         : QCoreApplication::translate("MainWindow", "清理注册表垃圾前写下的备份，最新的在前："),
+      window));
+  layout->addWidget(list);
+  layout->addLayout(buttons);
+  connect(list, &QListWidget::currentRowChanged, restore, [restore](int row) { restore->setEnabled(row >= 0); });
+  connect(restore, &QPushButton::clicked, window, [this, list] {
+    if (QListWidgetItem* item = list->currentItem()) RestoreBackup(item->text().toStdString());
+  });
+  connect(close, &QPushButton::clicked, window, &QDialog::accept);
+  connect(window, &QObject::destroyed, this, [this] { restoreWindow_ = nullptr; });
+  restoreWindow_ = window;
+  window->open();
+}
+
+void MainWindow::RestoreBackup(const std::string& file) {
+  // The backup's name begins with its place's label; among the chosen
+  // places the one it names, else the first.
+  const std::vector<Place> chosen = PlacesAt(placeBox_->currentIndex());
+  if (chosen.empty() || chosen.front().hostPath.empty()) {
+    ShowErrorBox(restoreWindow_, RegStatusText(RegStatus::kNoRegistry), "恢复注册表");
+    return;
+  }
+  const std::string name = file.substr(file.find_last_of('/') + 1);
+  Place place = chosen.front();
+  std::unique_ptr<Platform> platform;
+  for (const Place& candidate : chosen) {
+    std::unique_ptr<Platform> opened = Platform::FromPlace(candidate);
+    if (!name.starts_with(opened->RegistryLabel() + "-")) continue;
+    place = candidate;
+    platform = std::move(opened);
+    break;
+  }
+  if (!platform) platform = Platform::FromPlace(place);
+  const QString question = QCoreApplication::translate("MainWindow", "把备份 %1 里的注册表项恢复到 %2（%3）吗？\n同名的值会被备份里的值替换。")
+                               .arg(QString::fromStdString(name), QString::fromStdString(place.name),
+                                    QString::fromStdString(place.hostPath));
+  if (QMessageBox::question(restoreWindow_, QCoreApplication::translate("MainWindow", "恢复注册表"), question,
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
+  const RegStatus status = RestoreRegistryBackup(*platform, file);
+  if (status != RegStatus::kOk) {
+    ShowErrorBox(restoreWindow_, RegStatusText(status), "恢复注册表");
+    return;
+  }
+  QMessageBox::information(restoreWindow_, QCoreApplication::translate("MainWindow", "恢复注册表"),
+                           QCoreApplication::translate("MainWindow", "已恢复。"));
 }
 
 }  // namespace qm

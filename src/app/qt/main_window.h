@@ -67,6 +67,10 @@ class MainWindow final : public QDialog {
   QComboBox* PlaceBox() const { return placeBox_; }
   QPushButton* BrowseButton() const { return browse_; }
   QPushButton* KeepListButton() const { return keepList_; }
+  QPushButton* RestoreButton() const { return restore_; }
+  // The registry backups offered by "恢复注册表...", newest first; null
+  // until that list is shown.
+  QDialog* RestoreWindow() const { return restoreWindow_; }
   // The keep list's window, open once "保留列表..." was pressed; else null.
   QDialog* KeepListWindow() const { return keepListWindow_; }
 
@@ -78,6 +82,10 @@ class MainWindow final : public QDialog {
   void PickFolder(const QString& folder);
   void StartSearch();
   void ShowKeepList();
+  // The list of registry backups; a question, then the chosen one put back
+  // into the place it was named after among the chosen places.
+  void ShowRestoreList();
+  void RestoreBackup(const std::string& file);
   // The drop-down's entry `index` as places: every place for "全部位置".
   std::vector<Place> PlacesAt(int index) const;
   // True when the drop-down starts with "全部位置".
@@ -96,7 +104,9 @@ class MainWindow final : public QDialog {
   QComboBox* placeBox_;
   QPushButton* browse_;
   QPushButton* keepList_;
+  QPushButton* restore_;
   QDialog* keepListWindow_ = nullptr;
+  QDialog* restoreWindow_ = nullptr;
   std::unique_ptr<ResultsWindow> results_;
 };
 

@@ -53,11 +53,13 @@ void ReachParentConsole() {
   if (!errorLeads) std::freopen("CONOUT$", "w", stderr);
 }
 
-// Whether the command line chooses Linux places or the Linux program's keep
-// list: the Windows program cleans this machine's own drives.
+// Whether the command line chooses Linux places, the Linux program's keep
+// list or a restore of a Wine prefix's registry: the Windows program cleans
+// this machine's own drives.
 bool LinuxOnly(const qm::CommandLine& line) {
   return !line.prefixes.empty() || line.allPlaces || !line.keep.empty() ||
-         line.action == qm::CommandLine::Action::kListPlaces;
+         line.action == qm::CommandLine::Action::kListPlaces ||
+         line.action == qm::CommandLine::Action::kRestore;
 }
 
 // The runs without a window, and the answers to --help, --version and a bad
@@ -67,7 +69,7 @@ int RunCommandLine(const qm::CommandLine& line) {
   if (const int code = qm::AnswerCommandLine(line, std::cout, std::cerr); code >= 0) return code;
   if (LinuxOnly(line)) {
     std::cerr << qm::Complaint(qm::Translate("CommandLine",
-                                             "--prefix、--all-places、--keep 和 --list-places 只用于 Linux 版。"))
+                                             "--prefix、--all-places、--keep、--list-places 和 --restore 只用于 Linux 版。"))
               << '\n';
     return qm::kExitBadUsage;
   }

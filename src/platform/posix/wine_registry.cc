@@ -470,7 +470,7 @@ std::unique_ptr<Registry> OpenSystemRegistry(RegStatus* why) {
 }
 
 std::unique_ptr<Registry> OpenRegistry(const Place& place, RegStatus* why) {
-  if (place.kind == PlaceKind::kWindows) {
+  if (place.kind == PlaceKind::kWindows || place.hostPath.empty()) {
     if (why) *why = RegStatus::kNoRegistry;
     return nullptr;
   }

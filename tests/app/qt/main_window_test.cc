@@ -2,16 +2,20 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <array>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/qt/main_window.h"
 #include "app_fixture.h"
 #include "rules/rules_decoder.h"
+#include "support/scoped_env.h"
 
 namespace qm::testing {
 namespace {
@@ -39,6 +43,7 @@ TEST_F(MainWindowTest, OpensWithItsControlsInPlaceAndFillsTheSystemFacts) {
       {window.PlaceLabel(), "清理位置：", {8, 154, 64, 20}},
       {window.PlaceBox(), "测试（" + QString::fromStdString(prefix.Root()) + "）", {72, 152, 136, 24}},
       {window.BrowseButton(), "浏览...", {212, 152, 60, 24}},
+      {window.RestoreButton(), "恢复注册表...", {160, 184, 112, 24}},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.text.toStdString());
@@ -62,6 +67,34 @@ TEST_F(MainWindowTest, OpensWithItsControlsInPlaceAndFillsTheSystemFacts) {
   EXPECT_EQ(state.SystemInfo.WindowsDirectory, "C:\\windows");
   EXPECT_EQ(state.SystemInfo.SystemDirectory, "C:\\windows\\system32");
   EXPECT_EQ(state.CategoryFlags, (std::array<int32_t, 4>{0, 0, 0, 0}));
+}
+
+// "恢复注册表..." lists the backups of the backups folder, newest first.
+TEST_F(MainWindowTest, RestoreListShowsTheBackupsNewestFirst) {
+  const std::string data = MakeTempFolder();
+  {
+    ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
+    const std::string folder = RegistryBackupFolder();
+    ASSERT_FALSE(folder.empty());
+    const RegBackup backup = {RegSection{"HKEY_CURRENT_USER\\Software\\T", {RegDwordValue("v", 1)}}};
+    ASSERT_EQ(WriteRegFile(folder + "/place-20261212-100000.reg", backup), RegStatus::kOk);
+    ASSERT_EQ(WriteRegFile(folder + "/place-20261213-100000.reg", backup), RegStatus::kOk);
+    const std::string older = folder + "/place-20261212-100000.reg";
+    const struct timespec times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, older.c_str(), times, 0), 0);
+
+    MainWindow window(state, Places(), TestRulesBlob());
+    window.show();
+    QTest::mouseClick(window.RestoreButton(), Qt::LeftButton);
+    ASSERT_NE(window.RestoreWindow(), nullptr);
+    auto* list = window.RestoreWindow()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text().toStdString(), folder + "/place-20261213-100000.reg");
+    EXPECT_EQ(list->item(1)->text().toStdString(), older);
+    window.RestoreWindow()->close();
+  }
+  RemoveHostTree(data);
 }
 
 TEST_F(MainWindowTest, AFailedLoadShowsTheBoxAndRecordsNothing) {
