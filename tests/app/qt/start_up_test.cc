@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTest>
@@ -119,6 +121,40 @@ TEST_F(StartUpTest, LeavingAfterAFinishedScanEndsWithCodeZero) {
   EXPECT_EQ(RunQuillmoder(Places(), TestRulesBlob()), 0);
   EXPECT_TRUE(user.Finished());
   EXPECT_EQ(Snapshot(canary), canaryBefore);
+}
+
+TEST_F(StartUpTest, BackBringsTheFirstWindowWithTheSamePlaceAndBoxes) {
+  std::array<int32_t, 4> ticksBack{};
+  std::string placeBack;
+  User user({
+      [] {
+        MainWindow* window = ShownWindow<MainWindow>();
+        if (!window) return false;
+        window->CategoryBox(kBrowserJunk)->setChecked(false);
+        window->CategoryBox(kOtherJunk)->setChecked(true);
+        return true;
+      },
+      PressStart,
+      [] {
+        ResultsWindow* window = ShownWindow<ResultsWindow>();
+        if (!window || !window->CleanButton()->isEnabled()) return false;
+        window->BackButton()->click();
+        return true;
+      },
+      [&] {
+        MainWindow* window = ShownWindow<MainWindow>();
+        if (!window) return false;
+        ticksBack = window->Ticks();
+        placeBack = window->PlaceBox()->currentText().toStdString();
+        window->ExitButton()->click();
+        return true;
+      },
+  });
+
+  EXPECT_EQ(RunQuillmoder(Places(), TestRulesBlob()), 0);
+  EXPECT_TRUE(user.Finished());
+  EXPECT_EQ(ticksBack, (std::array<int32_t, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(placeBack, "测试（" + prefix.Root() + "）");
 }
 
 }  // namespace
