@@ -16,6 +16,7 @@
 #include "platform/win32/folder_walk.h"
 #include "platform/win32/win32_platform.h"
 #include "prefix_fixture.h"
+#include "support/found_items.h"
 
 namespace qm::testing {
 namespace {
@@ -215,6 +216,56 @@ TEST_F(Win32Test, FolderInUseAsAnotherProgramsCurrentFolderIsStillEmptied) {
   EXPECT_EQ(above.bytesRemoved, 1);
   EXPECT_EQ(above.reason, StayReason::kInUse);  // the folder itself cannot go while in use
   EXPECT_TRUE(prefix.IsEmptyFolder("C:\\Cache\\cwd"));
+}
+
+// A found item is deleted only while it is still the file the scan saw (its
+// volume and file index from the listing), and emptied only while it is
+// still the folder the scan measured; anything else stands untouched.
+TEST_F(Win32Test, ItemsThatChangedSinceTheScanStayAsChanged) {
+  namespace fs = std::filesystem;
+  auto host = [this](const std::string& path) { return fs::path(Wide(prefix.Host(path))); };
+  prefix.File("C:\\Junk\\x.tmp", "x");
+  prefix.File("C:\\Junk\\y.tmp", "y");
+  prefix.File("C:\\Junk\\cache\\a.tmp", "a");
+  prefix.File("C:\\Junk\\logs\\b.log", "b");
+  prefix.File("C:\\Junk\\same\\c.tmp", "c");
+  prefix.File("C:\\Junk\\z.tmp", "z");
+  const FoundItem fileToFolder = SeenNow(*platform, "C:\\Junk\\x.tmp");
+  const FoundItem fileToFile = SeenNow(*platform, "C:\\Junk\\y.tmp");
+  const FoundItem folderToFile = SeenNow(*platform, "C:\\Junk\\cache");
+  const FoundItem folderToFolder = SeenNow(*platform, "C:\\Junk\\logs");
+  const FoundItem sameFolder = SeenNow(*platform, "C:\\Junk\\same");
+  const FoundItem sameFile = SeenNow(*platform, "C:\\Junk\\z.tmp");
+  ASSERT_EQ(fileToFolder.kind, EntryKind::kFile);
+  ASSERT_EQ(folderToFile.kind, EntryKind::kFolder);
+
+  fs::remove(host("C:\\Junk\\x.tmp"));
+  prefix.File("C:\\Junk\\x.tmp\\inside.txt", "keep");
+  prefix.File("C:\\Junk\\y.new", "another");  // made first, so it cannot take the old index
+  fs::remove(host("C:\\Junk\\y.tmp"));
+  fs::rename(host("C:\\Junk\\y.new"), host("C:\\Junk\\y.tmp"));
+  RemoveHostTree(prefix.Host("C:\\Junk\\cache"));
+  prefix.File("C:\\Junk\\cache", "keep");
+  fs::rename(host("C:\\Junk\\logs"), host("C:\\Junk\\old-logs"));
+  prefix.File("C:\\Junk\\logs\\inside.txt", "keep");
+
+  for (const FoundItem& item : {fileToFolder, fileToFile}) {
+    StayReason reason = StayReason::kNone;
+    EXPECT_FALSE(platform->DeleteFile(item, &reason)) << item.path;
+    EXPECT_EQ(reason, StayReason::kChanged) << item.path;
+  }
+  for (const FoundItem& item : {folderToFile, folderToFolder}) {
+    EXPECT_EQ(platform->EmptyFolder(item, {}).reason, StayReason::kChanged) << item.path;
+  }
+  for (const char* kept : {"C:\\Junk\\x.tmp\\inside.txt", "C:\\Junk\\y.tmp", "C:\\Junk\\cache",
+                           "C:\\Junk\\logs\\inside.txt"}) {
+    EXPECT_TRUE(prefix.Exists(kept)) << kept;
+  }
+  // What did not change goes.
+  EXPECT_TRUE(platform->DeleteFile(sameFile));
+  EXPECT_TRUE(platform->EmptyFolder(sameFolder, {}).AllGone());
+  EXPECT_FALSE(prefix.Exists("C:\\Junk\\z.tmp"));
+  EXPECT_TRUE(prefix.IsEmptyFolder("C:\\Junk\\same"));
 }
 
 // The walks hold a bounded number of handles whatever the depth: sampled
