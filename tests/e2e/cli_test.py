@@ -78,9 +78,18 @@ def test_no_display(runner, work):
         check(len(lines) == 1 and "--scan" in lines[0], f"not one line naming --scan: {lines}")
         check(done.stdout == "", f"printed {done.stdout!r}")
     missing = os.path.join(work, "no-such-prefix")
-    done = runner.run("--scan", "--prefix", missing)
-    expect(done, 1, "--prefix naming no prefix")
-    check(missing in done.stderr, f"the error does not name the folder: {done.stderr!r}")
+    fifo = os.path.join(work, "a-fifo")
+    os.mkfifo(fifo)
+    plain = os.path.join(work, "a-file")
+    with open(plain, "w") as out:
+        out.write("not a prefix")
+    # --prefix and WINEPREFIX naming what is no prefix are refused alike.
+    for folder in [missing, fifo, plain]:
+        for how, done in [("--prefix", runner.run("--scan", "--prefix", folder)),
+                          ("WINEPREFIX", runner.run("--scan", prefix=folder))]:
+            expect(done, 1, f"{how} naming no prefix ({folder})")
+            check(folder in done.stderr, f"{how}: the error does not name the folder: {done.stderr!r}")
+            check(done.stdout == "", f"{how}: printed {done.stdout!r}")
 
 
 def test_scan(runner, work):

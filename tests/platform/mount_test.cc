@@ -63,6 +63,27 @@ TEST_F(MountTest, MountedFolderInsideAJunkFolderIsNeverEnteredMeasuredOrEmptied)
   EXPECT_FALSE(HostExists(prefix.Host("C:\\Temp\\a.tmp")));
 }
 
+// A file bind-mounted over a junk file is the mount's, not the junk's: never
+// measured, and it stays as mounted, not as in use.
+TEST_F(MountTest, FileMountedOverAJunkFileIsNeverMeasuredOrCountedAsBusy) {
+  prefix.FileOfSize("C:\\Temp\\a.tmp", 10);
+  prefix.FileOfSize("C:\\Temp\\over.tmp", 1);
+  ScopedBindMount mount(prefix.Host(kDocuments + "\\report.docx"), prefix.Host("C:\\Temp\\over.tmp"));
+  ASSERT_TRUE(mount.mounted());
+
+  EXPECT_EQ(platform->FolderSize("C:\\Temp"), 10);
+  FindEntry entry;
+  FileSearch search = platform->FindFirst("C:\\Temp\\over.tmp", FindFilter::kNonFolders);
+  ASSERT_TRUE(search.Next(&entry));
+  EXPECT_EQ(entry.size, 0);
+  StayReason reason = StayReason::kNone;
+  EXPECT_FALSE(platform->DeleteFile("C:\\Temp\\over.tmp", &reason));
+  EXPECT_EQ(reason, StayReason::kMounted);
+  Removal removal = platform->EmptyFolder("C:\\Temp", {});
+  EXPECT_EQ(removal.reason, StayReason::kMounted);
+  EXPECT_EQ(removal.bytesRemoved, 10);
+}
+
 TEST_F(MountTest, MountedFolderInsideARecycleBinFolderStays) {
   const std::string user = "C:\\$RECYCLE.BIN\\S-1-5-21-1000";
   prefix.FileOfSize(user + "\\$R1.txt", 7);

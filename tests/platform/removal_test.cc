@@ -1,5 +1,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -7,9 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 #include "prefix_fixture.h"
+#include "support/found_items.h"
 
 namespace qm::testing {
 namespace {
@@ -229,6 +235,94 @@ TEST_F(RemovalTest, StoppedEmptyingReportsWhatWentAndNothingAfter) {
   }
   EXPECT_EQ(left, 15u);
 }
+
+#ifndef _WIN32  // hard links, and links on a path, as Linux makes them
+// A file with another name elsewhere frees nothing when one name goes, and a
+// measurement counts a file with two names in it once.
+TEST_F(RemovalTest, BytesCountAsFreedOnlyWithTheLastName) {
+  prefix.FileOfSize("C:\\Temp\\shared.dat", 1000);
+  std::filesystem::create_hard_link(prefix.Host("C:\\Temp\\shared.dat"), Outside() + "/shared.dat");
+  prefix.FileOfSize("C:\\Cache\\twice.dat", 300);
+  prefix.Folder("C:\\Cache\\sub");
+  std::filesystem::create_hard_link(prefix.Host("C:\\Cache\\twice.dat"),
+                                    prefix.Host("C:\\Cache\\sub\\again.dat"));
+  prefix.FileOfSize("C:\\Cache\\own.dat", 20);
+  prefix.FileOfSize("C:\\Temp\\solo.dat", 5);
+
+  EXPECT_EQ(platform->FolderSize("C:\\Cache"), 320);
+  int64_t bytes = -1;
+  EXPECT_TRUE(platform->DeleteFile("C:\\Temp\\shared.dat", nullptr, &bytes));
+  EXPECT_EQ(bytes, 0) << "its other name keeps the bytes";
+  EXPECT_TRUE(platform->DeleteFile("C:\\Temp\\solo.dat", nullptr, &bytes));
+  EXPECT_EQ(bytes, 5);
+  // Both names go: the bytes are freed once, with the last.
+  EXPECT_EQ(platform->EmptyFolder("C:\\Cache", {}).bytesRemoved, 320);
+}
+
+// Only "no such file" means an item is gone: a link now on its path keeps it,
+// as changed, and nothing behind the link is touched.
+TEST_F(RemovalTest, LinkNowOnAnItemsPathIsNoVanishedItem) {
+  prefix.File("C:\\Temp\\sub\\a.tmp", "a");
+  prefix.File("C:\\Temp\\box\\b.tmp", "b");
+  const FoundItem file = SeenNow(*platform, "C:\\Temp\\sub\\a.tmp");
+  const FoundItem folder = SeenNow(*platform, "C:\\Temp\\box");
+  for (const char* name : {"sub", "box"}) {
+    std::filesystem::rename(prefix.Host(std::string("C:\\Temp\\") + name),
+                            prefix.Root() + "/moved-" + name);
+  }
+  WriteHostFile(Outside() + "/a.tmp", "outside");
+  prefix.Link("C:\\Temp\\sub", Outside());
+  prefix.Link("C:\\Temp\\box", Outside());
+  const std::string outsideBefore = Snapshot(Outside());
+
+  StayReason reason = StayReason::kNone;
+  EXPECT_FALSE(platform->DeleteFile(file, &reason));
+  EXPECT_EQ(reason, StayReason::kChanged);
+  EXPECT_EQ(platform->EmptyFolder(folder, {}).reason, StayReason::kChanged);
+  EXPECT_EQ(Snapshot(Outside()), outsideBefore);
+}
+
+// Runs `body` on a thread without the capabilities that let root pass over
+// permission bits (capabilities are per thread), so that the bits hold as for
+// an ordinary user whoever runs the tests.
+void AsOrdinaryUser(const std::function<void()>& body) {
+  std::thread([&body] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    syscall(SYS_capget, &header, data);
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      data[cap / 32].effective &= ~(1u << (cap % 32));
+    }
+    syscall(SYS_capset, &header, data);
+    body();
+  }).join();
+}
+
+// A junk folder that can be listed but not searched: nothing in it can be
+// looked at or deleted, so it stays, for want of permission.
+TEST_F(RemovalTest, FolderListedButNotSearchableStaysWithNoPermission) {
+  prefix.File("C:\\Temp\\junk\\a.tmp", "a");
+  const FoundItem item = SeenNow(*platform, "C:\\Temp\\junk");
+  prefix.Chmod("C:\\Temp\\junk", 0644);
+  Removal removal;
+  AsOrdinaryUser([&] { removal = platform->EmptyFolder(item, {}); });
+  prefix.Chmod("C:\\Temp\\junk", 0755);
+  EXPECT_EQ(removal.reason, StayReason::kNoPermission);
+  EXPECT_TRUE(prefix.Exists("C:\\Temp\\junk\\a.tmp"));
+}
+
+// An emptied folder must list as empty afterwards: what another program
+// writes into it meanwhile keeps it.
+TEST_F(RemovalTest, FolderThatIsNotEmptyAfterEmptyingStays) {
+  for (int i = 0; i < 5; ++i) prefix.File("C:\\Temp\\f" + std::to_string(i), "x");
+  bool written = false;
+  const Removal removal = platform->EmptyFolder("C:\\Temp", {}, [&](int64_t) {
+    if (!std::exchange(written, true)) prefix.File("C:\\Temp\\new.log", "written meanwhile");
+  });
+  EXPECT_EQ(removal.reason, StayReason::kOther);
+  EXPECT_TRUE(prefix.Exists("C:\\Temp\\new.log"));
+}
+#endif
 
 #ifndef _WIN32  // inodes, modes, extended attributes and descriptors are POSIX's
 // A chain of `levels` folders named "d" below the host folder, with a 1-byte

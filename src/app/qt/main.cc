@@ -52,8 +52,8 @@ bool IsLeftoversName(const std::string& text) {
 // The places the runs without a window clean: every place found with
 // --all-places, else the folders --prefix names, else $WINEPREFIX, else
 // ~/.wine; each read as a place, so that its own user's profile is the one
-// cleaned. False (with the reason printed) when a folder --prefix names is no
-// place; any other folder that is none leaves no drive to clean.
+// cleaned. False (with the reason printed) when a folder --prefix or
+// $WINEPREFIX names is no place; a missing ~/.wine leaves no drive to clean.
 bool ReadPlaces(const qm::CommandLine& line, std::vector<qm::Place>* places) {
   const qm::PlaceSources sources = qm::PlaceSources::FromSystem();
   if (line.leftovers) {
@@ -82,7 +82,14 @@ bool ReadPlaces(const qm::CommandLine& line, std::vector<qm::Place>* places) {
   std::string folder = sources.winePrefix;
   if (folder.empty() && !sources.home.empty()) folder = sources.home + "/.wine";
   qm::Place place;
-  if (!qm::PlaceAt(folder, sources, &place)) place = {};
+  if (!qm::PlaceAt(folder, sources, &place)) {
+    // $WINEPREFIX names a place as --prefix does, and is refused alike.
+    if (!sources.winePrefix.empty()) {
+      Complain(qm::UiText(qm::NotAPlaceText(folder)));
+      return false;
+    }
+    place = {};
+  }
   places->push_back(std::move(place));
   return true;
 }
