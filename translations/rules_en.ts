@@ -119,6 +119,10 @@
         <translation>IE temporary files</translation>
     </message>
     <message>
+        <source>IE 地址栏输入记录</source>
+        <translation>IE typed addresses</translation>
+    </message>
+    <message>
         <source>Intel 着色器缓存</source>
         <translation>Intel shader cache</translation>
     </message>
@@ -187,6 +191,10 @@
         <translation>Steam web cache</translation>
     </message>
     <message>
+        <source>UserAssist 程序使用记录</source>
+        <translation>UserAssist program use history</translation>
+    </message>
+    <message>
         <source>VS Code 缓存</source>
         <translation>VS Code cache</translation>
     </message>
@@ -235,12 +243,64 @@
         <translation>Delivery Optimization cache</translation>
     </message>
     <message>
+        <source>写字板最近使用的文件</source>
+        <translation>WordPad recent files</translation>
+    </message>
+    <message>
         <source>回收站</source>
         <translation>Recycle bin</translation>
     </message>
     <message>
+        <source>地址栏输入记录</source>
+        <translation>Explorer address bar history</translation>
+    </message>
+    <message>
+        <source>失效的卸载信息</source>
+        <translation>Uninstall entries of removed programs</translation>
+    </message>
+    <message>
+        <source>失效的启动项</source>
+        <translation>Start-up entries to missing programs</translation>
+    </message>
+    <message>
+        <source>失效的程序路径</source>
+        <translation>App Paths to missing programs</translation>
+    </message>
+    <message>
+        <source>媒体播放器最近使用的地址</source>
+        <translation>Media Player recent addresses</translation>
+    </message>
+    <message>
+        <source>媒体播放器最近使用的文件</source>
+        <translation>Media Player recent files</translation>
+    </message>
+    <message>
+        <source>已删除程序的名称缓存</source>
+        <translation>Names cached for removed programs</translation>
+    </message>
+    <message>
+        <source>打开保存对话框记录</source>
+        <translation>Open and Save dialog history</translation>
+    </message>
+    <message>
+        <source>搜索记录</source>
+        <translation>Explorer search history</translation>
+    </message>
+    <message>
+        <source>映射网络驱动器记录</source>
+        <translation>Map Network Drive history</translation>
+    </message>
+    <message>
+        <source>最近使用的文档</source>
+        <translation>Recent documents list</translation>
+    </message>
+    <message>
         <source>用户临时文件</source>
         <translation>User temporary files</translation>
+    </message>
+    <message>
+        <source>画图最近使用的文件</source>
+        <translation>Paint recent files</translation>
     </message>
     <message>
         <source>程序崩溃转储</source>
@@ -269,6 +329,10 @@
     <message>
         <source>网易云音乐缓存</source>
         <translation>NetEase Music cache</translation>
+    </message>
+    <message>
+        <source>运行对话框记录</source>
+        <translation>Run dialog history</translation>
     </message>
     <message>
         <source>错误报告存档</source>
