@@ -5,7 +5,7 @@
     <name>CommandLine</name>
     <message>
         <source>清理“游戏与 Wine 残留”：已卸载游戏的前缀（存档保留）和着色器缓存、Wine 的旧安装包等。</source>
-        <translation>Clean the “Game and Wine leftovers”: prefixes of uninstalled games (their saves kept) and their shader caches, Wine's old installers and more.</translation>
+        <translation>Clean the “Game and Wine leftovers”: prefixes of uninstalled games (their saves kept) and their shader caches, Wine&apos;s old installers and more.</translation>
     </message>
     <message>
         <source>--leftovers 不和 --prefix 或 --all-places 一起用。</source>
@@ -148,10 +148,6 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <translation>%1 needs a value.</translation>
     </message>
     <message>
-        <source>--prefix、--all-places、--keep 和 --list-places 只用于 Linux 版。</source>
-        <translation>--prefix, --all-places, --keep and --list-places are for the Linux program only.</translation>
-    </message>
-    <message>
         <source>清理这个 Wine 前缀，而不是 $WINEPREFIX 或 ~/.wine。可重复。</source>
         <translation>Clean this Wine prefix instead of $WINEPREFIX or ~/.wine. May be repeated.</translation>
     </message>
@@ -198,6 +194,22 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
     <message>
         <source>无法写入设置文件“%1”。</source>
         <translation>Cannot write the settings file &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>FILE</translation>
+    </message>
+    <message>
+        <source>把清理前写下的注册表备份恢复到 --prefix 指定的（或默认的）Wine 前缀；Wine 正在运行时不恢复。</source>
+        <translation>Restores a registry backup written before a clean into the Wine prefix --prefix names (or the default one); nothing is restored while Wine runs.</translation>
+    </message>
+    <message>
+        <source>--restore 需要一个备份文件，只和一个 --prefix 一起用，不和 --scan、--clean、--list-places 或 --all-places 一起用。</source>
+        <translation>--restore takes one backup file, with at most one --prefix, and not with --scan, --clean, --list-places or --all-places.</translation>
+    </message>
+    <message>
+        <source>--prefix、--all-places、--keep、--list-places 和 --restore 只用于 Linux 版。</source>
+        <translation>--prefix, --all-places, --keep, --list-places and --restore are for the Linux program only.</translation>
     </message>
 </context>
 <context>
@@ -285,6 +297,36 @@ Click &quot;Browse...&quot; to choose such a folder, or name one with --prefix o
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>恢复注册表...</source>
+        <translation>Restore registry...</translation>
+    </message>
+    <message>
+        <source>恢复注册表</source>
+        <translation>Restore registry</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>还没有注册表备份：清理注册表垃圾之前会自动备份。</source>
+        <translation>No registry backups yet: one is written before registry junk is cleaned.</translation>
+    </message>
+    <message>
+        <source>清理注册表垃圾前写下的备份，最新的在前：</source>
+        <translation>Backups written before registry junk was cleaned, newest first:</translation>
+    </message>
+    <message>
+        <source>把备份 %1 里的注册表项恢复到 %2（%3）吗？
+同名的值会被备份里的值替换。</source>
+        <translation>Restore the registry entries of backup %1 into %2 (%3)?
+Values of the same name are replaced by the backup&apos;s.</translation>
+    </message>
+    <message>
+        <source>已恢复。</source>
+        <translation>Restored.</translation>
     </message>
 </context>
 <context>
