@@ -194,7 +194,9 @@ TEST(HiveTest, FilesThatAreNotWholeHivesSayWhy) {
     SCOPED_TRACE(c.file);
     Hive hive;
     EXPECT_EQ(hive.Load(c.file), c.status);
-    if (c.status != RegStatus::kOk) EXPECT_EQ(hive.Find({"Software"}), -1);
+    if (c.status != RegStatus::kOk) {
+      EXPECT_EQ(hive.Find({"Software"}), -1);
+    }
   }
 
   // A block with a line Wine could not read: the hive loads, that key's

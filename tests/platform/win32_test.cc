@@ -96,7 +96,9 @@ void MakeDeepTree(const std::string& hostFolder, int levels, int fileEvery) {
   std::filesystem::create_directories(std::filesystem::path(Wide(hostFolder)));
   UniqueHandle folder = win32::OpenRootFolder(hostFolder);
   for (int level = 0; level < levels && folder.valid(); ++level) {
-    if (level % fileEvery == 0) ASSERT_TRUE(MakeAt(folder.get(), L"f", false).valid());
+    if (level % fileEvery == 0) {
+      ASSERT_TRUE(MakeAt(folder.get(), L"f", false).valid());
+    }
     folder = MakeAt(folder.get(), L"d", true);
   }
   ASSERT_TRUE(folder.valid());

@@ -31,19 +31,6 @@ const char kDocument[] = R"({"Type": [
 ]})";
 
 const std::string kTemp = "C:\\Users\\alice\\AppData\\Local\\Temp\\";
-const std::string kTempFolder = "C:\\Users\\alice\\AppData\\Local\\Temp";
-
-// What a row's host path column says of a folder in `prefix`: where the folder
-// lies on the Linux side; on Windows, where there is no other side, the
-// Windows path itself.
-std::string HostFolder(const TempPrefix& prefix, const std::string& windowsFolder) {
-#ifdef _WIN32
-  (void)prefix;
-  return windowsFolder + "\\";
-#else
-  return prefix.Host(windowsFolder) + "/";
-#endif
-}
 
 class AllPlacesTest : public ::testing::Test {
  protected:
@@ -82,10 +69,10 @@ TEST_F(AllPlacesTest, EveryPlaceIsScannedInTurnAndEachRowNamesItsPlace) {
   std::vector<std::array<std::string, 3>> shown;
   for (const auto& row : view.FullRows()) shown.push_back({row[kColumnType], row[kColumnPlace], row[kColumnHostPath]});
   EXPECT_THAT(shown, ElementsAre(
-      std::array<std::string, 3>{"用户临时文件", "A", HostFolder(prefixes[0], kTempFolder)},
-      std::array<std::string, 3>{"转储", "B", HostFolder(prefixes[1], "C:\\Dumps")},
-      std::array<std::string, 3>{"用户临时文件", "C", HostFolder(prefixes[2], kTempFolder)},
-      std::array<std::string, 3>{"转储", "C", HostFolder(prefixes[2], "C:\\Dumps")}));
+      std::array<std::string, 3>{"用户临时文件", "A", prefixes[0].Host(kTemp) + "/"},
+      std::array<std::string, 3>{"转储", "B", prefixes[1].Host("C:\\Dumps") + "/"},
+      std::array<std::string, 3>{"用户临时文件", "C", prefixes[2].Host(kTemp) + "/"},
+      std::array<std::string, 3>{"转储", "C", prefixes[2].Host("C:\\Dumps") + "/"}));
   std::vector<std::pair<size_t, int64_t>> rows;
   for (const ResultRow& row : state.ResultRows) {
     if (row.Shown) rows.emplace_back(row.Place, row.Bytes);
@@ -97,9 +84,6 @@ TEST_F(AllPlacesTest, EveryPlaceIsScannedInTurnAndEachRowNamesItsPlace) {
 }
 
 TEST_F(AllPlacesTest, HostPathsKeepTheLetterCaseFoundOnDisk) {
-#ifdef _WIN32
-  GTEST_SKIP() << "a Linux path: the letter case stored in the prefix's folders";
-#endif
   prefixes[0].FileOfSize("C:\\users\\Alice\\AppData\\Local\\Temp\\a.tmp", 10);
   for (const auto& [path, host] : std::vector<std::pair<std::string, std::string>>{
            {kTemp, prefixes[0].Host("C:\\users\\Alice\\AppData\\Local\\Temp") + "/"},
