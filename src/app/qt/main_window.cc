@@ -273,7 +273,6 @@ void MainWindow::ShowKeepList() {
     delete item;
   });
   connect(close, &QPushButton::clicked, window, &QDialog::accept);
-  connect(window, &QObject::destroyed, this, [this] { keepListWindow_ = nullptr; });
   keepListWindow_ = window;
   window->open();
 }
@@ -304,7 +303,6 @@ void MainWindow::ShowRestoreList() {
     if (QListWidgetItem* item = list->currentItem()) RestoreBackup(item->text().toStdString());
   });
   connect(close, &QPushButton::clicked, window, &QDialog::accept);
-  connect(window, &QObject::destroyed, this, [this] { restoreWindow_ = nullptr; });
   restoreWindow_ = window;
   window->open();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <string>
@@ -105,8 +106,10 @@ class MainWindow final : public QDialog {
   QPushButton* browse_;
   QPushButton* keepList_;
   QPushButton* restore_;
-  QDialog* keepListWindow_ = nullptr;
-  QDialog* restoreWindow_ = nullptr;
+  // Null once the window has closed (it deletes itself on close) or gone
+  // down with this one.
+  QPointer<QDialog> keepListWindow_;
+  QPointer<QDialog> restoreWindow_;
   std::unique_ptr<ResultsWindow> results_;
 };
 
