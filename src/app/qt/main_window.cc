@@ -98,7 +98,9 @@ MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlo
   connect(placeBox_, &QComboBox::currentIndexChanged, this, &MainWindow::ChoosePlace);
 
   DisableCategoriesWithoutRules();
-  ListPlaces();
+  // The first place found, not every place: cleaning them all, game leftovers
+  // included, is the user's own choice (or a remembered one).
+  ListPlaces(OffersAllPlaces() ? 1 : 0);
   keepList_->setVisible(settings_ != nullptr);
   if (!settings_) return;
   const Settings& remembered = settings_->settings;

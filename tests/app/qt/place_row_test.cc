@@ -56,6 +56,8 @@ TEST_F(PlaceRowTest, ListsThePlacesFoundAndScansTheOneChosen) {
   EXPECT_EQ(places->itemText(0).toStdString(), "全部位置（" + std::to_string(found) + " 个）");
   EXPECT_EQ(places->itemText(1).toStdString(), "WINEPREFIX（" + fixture.Root() + "/custom）");
   EXPECT_EQ(places->itemText(2).toStdString(), "Wine（~/.wine）");
+  // The first place found is chosen at first, never every place at once.
+  EXPECT_EQ(places->currentIndex(), 1);
   EXPECT_EQ(state.SystemInfo.UserName, "alice");
 
   places->setCurrentIndex(places->findText(QString::fromStdString(portalText)));
@@ -86,7 +88,7 @@ TEST_F(PlaceRowTest, BrowseTakesAPlaceAndRefusesAnyOtherFolder) {
   EXPECT_EQ(refusal->text().toStdString(), NotAPlaceText(fixture.Root() + "/outside"));
   CloseMessageBox();
   EXPECT_EQ(places->count(), found + 1);
-  EXPECT_EQ(places->currentIndex(), 0);
+  EXPECT_EQ(places->currentIndex(), 1);
 
   // A place not listed joins the list first, after "全部位置", and is chosen.
   Pick(window, fixture.Root() + "/picked");
