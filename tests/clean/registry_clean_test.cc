@@ -2,8 +2,6 @@
 // holding exactly what went; nothing changed without one; rows that stay
 // with the registry's reason while Wine runs, as the file rows still clean.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +15,7 @@
 #include "scan/junk_scanner.h"
 #include "scan/sizes.h"
 #include "scan/registry_scanner.h"
+#include "support/folder_held_open.h"
 #include "support/recording_view.h"
 #include "support/scoped_env.h"
 #include "support/temp_prefix.h"
@@ -115,25 +114,11 @@ TEST_F(RegistryCleanTest, NoBackupNoChange) {
 
 TEST_F(RegistryCleanTest, WhileWineRunsTheRegistryRowsStayAndTheFilesClean) {
   Scan();
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // As wineserver does: the prefix folder stays open for the server's life.
-    const int folder = ::open(prefix.Root().c_str(), O_RDONLY | O_DIRECTORY);
-    const char byte = folder >= 0 ? 1 : 0;
-    (void)!::write(ready[1], &byte, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  // As wineserver does: the prefix folder stays open for the server's life.
+  testing::FolderHeldOpen server(prefix.Root());
+  ASSERT_TRUE(server.Held());
   CleanPass(state, *platform, view);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  server.Release();
 
   EXPECT_EQ(User(), kUser);
   EXPECT_TRUE(state.WrittenBackups.empty());

@@ -2,9 +2,7 @@
 // into a temporary prefix, read, measured, cleaned with a backup first and
 // restored; never while a wineserver holds the prefix.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
+#include "support/folder_held_open.h"
 #include "support/temp_prefix.h"
 
 namespace qm::testing {
@@ -315,20 +314,9 @@ TEST_F(WineRegistryTest, BrokenHivesSayWhyAndAreNeverWritten) {
 }
 
 TEST_F(WineRegistryTest, NothingIsWrittenWhileWineRuns) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // As wineserver does: the prefix folder stays open for the server's life.
-    const int folder = ::open(prefix_.Root().c_str(), O_RDONLY | O_DIRECTORY);
-    const char byte = folder >= 0 ? 1 : 0;
-    (void)!::write(ready[1], &byte, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  // As wineserver does: the prefix folder stays open for the server's life.
+  testing::FolderHeldOpen server(prefix_.Root());
+  ASSERT_TRUE(server.Held());
 
   EXPECT_EQ(registry_->Writable(), RegStatus::kWineRunning);
   std::vector<RegStatus> results;
@@ -343,10 +331,7 @@ TEST_F(WineRegistryTest, NothingIsWrittenWhileWineRuns) {
   EXPECT_EQ(registry_->Subkeys("HKCU\\Software", &names), RegStatus::kOk) << "reading is fine";
   EXPECT_EQ(RegStatusText(RegStatus::kWineRunning), "【正在使用】Wine 正在运行");
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  server.Release();
   EXPECT_EQ(User(), kUser);
   EXPECT_EQ(registry_->Writable(), RegStatus::kOk);
 }

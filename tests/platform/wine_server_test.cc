@@ -4,9 +4,7 @@
 #include "platform/wine_server.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/folder_held_open.h"
 #include "support/temp_prefix.h"
 
 namespace qm::testing {
@@ -96,29 +95,14 @@ TEST_F(WineServerTest, DebianWineFindsItsServerFolderThroughThePrefix) {
 }
 
 TEST_F(WineServerTest, AnotherProcessHoldingThePrefixFolderOpenMeansRunning) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // As wineserver does: the prefix folder stays open for the server's life.
-    const int folder = ::open(prefix_.c_str(), O_RDONLY | O_DIRECTORY);
-    const char byte = folder >= 0 ? 1 : 0;
-    (void)!::write(ready[1], &byte, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 1);
+  // As wineserver does: the prefix folder stays open for the server's life.
+  testing::FolderHeldOpen server(prefix_);
+  ASSERT_TRUE(server.Held());
 
   EXPECT_TRUE(WineServerRunning(prefix_, tmp_));
   EXPECT_FALSE(WineServerRunning(root_, tmp_)) << "the parent folder is not held";
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  server.Release();
   EXPECT_FALSE(WineServerRunning(prefix_, tmp_));
 }
 
