@@ -349,7 +349,7 @@ void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsVie
           report.Show(AddBytes(before, inside));
         };
         LeftoverHost* leftovers = platform.Leftovers();
-        Removal removal = leftovers ? CleanLeftover(*leftovers, state, row, item.path, progress, stop)
+        Removal removal = leftovers ? CleanLeftover(*leftovers, state, row, item, progress, stop)
                                     : CleanItem(platform, item, rules, progress, stop);
         cleanedBytes = AddBytes(cleanedBytes, removal.bytesRemoved);
         if (removal.stopped || view.StopRequested()) return;

@@ -4,6 +4,22 @@
 
 namespace qm {
 
+namespace {
+
+// The saves folder of `row` as the scan saw it: the item of the row listing
+// it. Without such a row, a folder of unknown identity, which nothing matches.
+FoundItem SavesItem(const AppState& state, const ResultRow& row) {
+  for (const ResultRow& other : state.ResultRows) {
+    if (other.Place == row.Place && other.HostPath == row.SavesPath && other.ItemCount > 0 &&
+        other.FirstItem < state.FoundItems.size()) {
+      return state.FoundItems[other.FirstItem];
+    }
+  }
+  return {row.SavesPath, EntryKind::kFolder};
+}
+
+}  // namespace
+
 bool SavesGoToo(const AppState& state, const ResultRow& row) {
   return std::any_of(state.ResultRows.begin(), state.ResultRows.end(), [&](const ResultRow& other) {
     return other.Shown && other.Ticked && !other.LeftOut && other.Place == row.Place &&
@@ -12,14 +28,13 @@ bool SavesGoToo(const AppState& state, const ResultRow& row) {
 }
 
 Removal CleanLeftover(LeftoverHost& host, const AppState& state, const ResultRow& row,
-                      const std::string& item, const RemovalProgress& progress, const StopCheck& stop) {
+                      const FoundItem& item, const RemovalProgress& progress, const StopCheck& stop) {
+  if (item.kind == EntryKind::kNone) return {};
   if (!row.SavesPath.empty() && !SavesGoToo(state, row)) {
     std::string keptAt;
-    if (!host.KeepSaves(row.SavesPath, row.SavesLabel, &keptAt)) {
-      Removal kept;
-      kept.reason = StayReason::kOther;
-      return kept;
-    }
+    Removal kept;
+    kept.reason = host.KeepSaves(item, SavesItem(state, row), row.SavesLabel, &keptAt);
+    if (kept.reason != StayReason::kNone) return kept;
   }
   return host.Remove(item, progress, stop);
 }

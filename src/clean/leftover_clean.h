@@ -14,9 +14,10 @@ namespace qm {
 // ticked as well.
 bool SavesGoToo(const AppState& state, const ResultRow& row);
 
-// Removes the leftover `item` of `row`, keeping its saves first unless they
-// go too. A failed move leaves everything (reason kOther).
+// Removes the leftover `item` of `row` while it is still what the scan saw,
+// keeping its saves first unless they go too. Saves that cannot be kept
+// (moved, changed, or the move failed) leave everything, with the reason.
 Removal CleanLeftover(LeftoverHost& host, const AppState& state, const ResultRow& row,
-                      const std::string& item, const RemovalProgress& progress, const StopCheck& stop);
+                      const FoundItem& item, const RemovalProgress& progress, const StopCheck& stop);
 
 }  // namespace qm

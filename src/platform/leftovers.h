@@ -93,18 +93,26 @@ class LeftoverHost {
   // Everything left over, in a stable order.
   virtual LeftoverFindings Find(const StopCheck& stop) = 0;
   // Bytes of the regular files at or below the host path, links not followed,
-  // mounted folders not entered.
-  virtual int64_t Measure(const std::string& path, const StopCheck& stop) = 0;
-  // Removes the file or the folder tree at the host path: the folder is
+  // mounted folders not entered. `seen` (when given) receives what stands
+  // there for a later Remove: a folder, or a file or link, with its identity;
+  // kNone only when nothing does, and a folder of unknown identity (which no
+  // removal takes) when it cannot be looked at.
+  virtual int64_t Measure(const std::string& path, const StopCheck& stop, FoundItem* seen = nullptr) = 0;
+  // Removes the file or the folder tree at the item's host path: the folder is
   // emptied by the guarded walk (never following a link, never entering a
-  // mount) and then removed.
-  virtual Removal Remove(const std::string& path, const RemovalProgress& progress,
-                         const StopCheck& stop) = 0;
-  // Moves the folder `saves` to `KeptSavesFolder()/<label>/` (a fresh name
-  // when that is taken): a rename on the same file system, else a copy checked
-  // file by file before the original goes. False, with `saves` untouched or
-  // restored, when it cannot be done completely; `keptAt` is where they went.
-  virtual bool KeepSaves(const std::string& saves, const std::string& label, std::string* keptAt) = 0;
+  // mount) and then removed. Only while it is still what the item expects
+  // (its kind and identity; a path alone takes whatever stands there), else
+  // it stays with kChanged; a vanished item is nothing to remove.
+  virtual Removal Remove(const FoundItem& item, const RemovalProgress& progress, const StopCheck& stop) = 0;
+  // Moves the folder `saves`, which lies inside the folder `leftover`, to
+  // `KeptSavesFolder()/<label>/` (a fresh name when that is taken): a rename
+  // on the same file system, else a copy checked file by file before the
+  // original goes. Both must still be what the scan saw, else kChanged and
+  // nothing moves. kNone when they were moved (`keptAt` says where) or when
+  // the leftover has gone, with nothing left to keep; any other reason leaves
+  // `saves` untouched or restored.
+  virtual StayReason KeepSaves(const FoundItem& leftover, const FoundItem& saves, const std::string& label,
+                               std::string* keptAt) = 0;
   // $XDG_DATA_HOME/quillmoder/kept-saves.
   virtual std::string KeptSavesFolder() = 0;
   // The host path as texts show it: the home folder as "~".

@@ -19,8 +19,9 @@ bool Kept(const std::vector<std::string>& keepList, const std::string& path) {
   });
 }
 
-// Appends one shown row of one item at the host path.
-void AddRow(ScanContext& scan, ResultRow row, const std::string& path) {
+// Appends one shown row of one item, as the scan saw it at its host path.
+void AddRow(ScanContext& scan, ResultRow row, const FoundItem& seen) {
+  const std::string& path = seen.path;
   ResultsView& view = scan.view;
   const int index = view.AppendRow(row.Type);
   const bool kept = Kept(scan.state.KeepList, path);
@@ -33,7 +34,7 @@ void AddRow(ScanContext& scan, ResultRow row, const std::string& path) {
     row.Kept = true;
     row.Bytes = 0;
   } else {
-    RegisterFoundItem(scan.state, path);
+    RegisterFoundItem(scan.state, seen);
     row.ItemCount = 1;
   }
   view.SetRowTicked(index, row.Ticked);
@@ -87,8 +88,9 @@ bool ScanLeftovers(ScanContext& scan, LeftoverHost& host) {
     const bool game = item.kind == Leftover::Kind::kSteamPrefix || item.kind == Leftover::Kind::kShaderCache;
     ResultRow row{.Type = LeftoverRowType(item), .Ticked = item.ticked};
     if (game) row.Game = item.name;
-    const int64_t total = host.Measure(item.path, stop);
-    const int64_t saves = item.saves.empty() ? 0 : host.Measure(item.saves, stop);
+    FoundItem seen, savesSeen;
+    const int64_t total = host.Measure(item.path, stop, &seen);
+    const int64_t saves = item.saves.empty() ? 0 : host.Measure(item.saves, stop, &savesSeen);
     if (scan.Stopped()) return false;
     row.Bytes = total;
     if (!item.saves.empty()) {
@@ -100,11 +102,11 @@ bool ScanLeftovers(ScanContext& scan, LeftoverHost& host) {
       row.Type += "（保留存档 " + ReadableSize(saves) + "，移到 " +
                   host.Shown(host.KeptSavesFolder() + "/" + label) + "/）";
     }
-    AddRow(scan, std::move(row), item.path);
+    AddRow(scan, std::move(row), seen);
     if (!item.saves.empty()) {
       ResultRow savesRow{.Type = "已卸载游戏的存档（连同存档删除）：" + item.name, .Bytes = saves,
                          .Ticked = false, .Game = item.name};
-      AddRow(scan, std::move(savesRow), item.saves);
+      AddRow(scan, std::move(savesRow), savesSeen);
     }
   }
   if (!findings.unsure.empty()) {

@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/posix/leftover_host.h"
 #include "scan/leftover_scan.h"
+#include "scan/sizes.h"
 #include "support/fixture_home.h"
 #include "support/private_mounts.h"
 #include "support/recording_view.h"
@@ -56,9 +59,9 @@ class LeftoverCleanTest : public ::testing::Test {
     RemoveHostTree(root_);
   }
 
-  // Scans the leftovers place, then cleans with the rows ticked as `ticks` says
-  // (the scan's own ticks where it says nothing).
-  void ScanAndClean(const std::vector<int>& alsoTicked = {}) {
+  // Scans the leftovers place, then cleans with the rows `alsoTicked` ticked
+  // besides the scan's own ticks; `between` runs after the scan.
+  void ScanAndClean(const std::vector<int>& alsoTicked = {}, const std::function<void()>& between = {}) {
     ScopedEnv data("XDG_DATA_HOME", (root_ + "/data").c_str());
     platform_ = LeftoverPlatformAt(home_);
     ASSERT_NE(platform_->Leftovers(), nullptr);
@@ -68,6 +71,7 @@ class LeftoverCleanTest : public ::testing::Test {
     for (int row : alsoTicked) state_.ResultRows[row].Ticked = true;
     scanned_ = state_.ResultRows;
     question_ = SelectedForClean(state_);
+    if (between) between();
     CleanPass(state_, *platform_, view_);
   }
 
@@ -129,6 +133,80 @@ TEST_F(LeftoverCleanTest, WhenTheSavesCannotBeMovedNothingOfThePrefixGoes) {
   EXPECT_EQ(view_.Rows()[0][2], steamapps_ + "/compatdata/377160");
 }
 
+// A leftover, or the saves of one, swapped for another entry between the scan
+// and the clean: what the clean finds there is not what the scan measured.
+enum class Swap { kFolder, kLink, kFile };
+enum class Swapped { kPrefix, kSaves, kShaderCache };
+struct SwapCase {
+  Swapped what;
+  Swap swap;
+};
+
+std::string SwapName(const ::testing::TestParamInfo<SwapCase>& info) {
+  const char* what[] = {"Prefix", "Saves", "ShaderCache"};
+  const char* swap[] = {"ByFolder", "ByLink", "ByFile"};
+  return std::string(what[static_cast<int>(info.param.what)]) + swap[static_cast<int>(info.param.swap)];
+}
+
+class LeftoverSwapTest : public LeftoverCleanTest, public ::testing::WithParamInterface<SwapCase> {
+ protected:
+  std::string PathOf(Swapped what) const {
+    switch (what) {
+      case Swapped::kPrefix:
+        return steamapps_ + "/compatdata/377160";
+      case Swapped::kSaves:
+        return saves_;
+      case Swapped::kShaderCache:
+        break;
+    }
+    return steamapps_ + "/shadercache/377160";
+  }
+};
+
+TEST_P(LeftoverSwapTest, StaysAsChangedAndIsNotCounted) {
+  const SwapCase swapped = GetParam();
+  const std::string path = PathOf(swapped.what);
+  const std::string around = path.substr(0, path.find_last_of('/'));
+  std::string aroundAfterSwap;
+  ScanAndClean({}, [&] {
+    fs::rename(path, path + ".old");
+    switch (swapped.swap) {
+      case Swap::kFolder:  // another prefix of the same name, with saves of its own
+        WriteHostFile(path + "/pfx/drive_c/users/steamuser/Documents/new.sav", "another save");
+        break;
+      case Swap::kLink:
+        fs::create_directory_symlink(root_ + "/outside", path);
+        break;
+      case Swap::kFile:
+        WriteHostFile(path, "a file where the folder was");
+        break;
+    }
+    aroundAfterSwap = Snapshot(around);
+  });
+  // The entry swapped in and the original moved aside are as they were, and
+  // no saves left a prefix that was swapped.
+  EXPECT_EQ(Snapshot(around), aroundAfterSwap);
+  if (swapped.what != Swapped::kShaderCache) {
+    EXPECT_FALSE(HostExists(Kept()));
+  }
+  const std::vector<std::string> calls = view_.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "reason 0 " + ReasonText(StayReason::kChanged)), calls.end());
+  // Only the leftover that was not swapped went: the shader cache, or the
+  // prefix without its saves.
+  const int64_t went = swapped.what == Swapped::kShaderCache ? 50000 + 4 : 7000;
+  EXPECT_EQ(view_.Statuses().back(), "清理完成！  成功清理 " + MegabytesText(went) + " MB垃圾，1 项未能清理");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, LeftoverSwapTest,
+    ::testing::Values(SwapCase{Swapped::kPrefix, Swap::kFolder}, SwapCase{Swapped::kPrefix, Swap::kLink},
+                      SwapCase{Swapped::kPrefix, Swap::kFile}, SwapCase{Swapped::kSaves, Swap::kFolder},
+                      SwapCase{Swapped::kSaves, Swap::kLink}, SwapCase{Swapped::kSaves, Swap::kFile},
+                      SwapCase{Swapped::kShaderCache, Swap::kFolder},
+                      SwapCase{Swapped::kShaderCache, Swap::kLink},
+                      SwapCase{Swapped::kShaderCache, Swap::kFile}),
+    SwapName);
+
 TEST_F(LeftoverCleanTest, AMountInsideALeftoverIsNeitherEnteredNorRemoved) {
   std::string why;
   if (!EnterPrivateMounts(&why)) GTEST_SKIP() << why;
@@ -155,13 +233,14 @@ TEST_F(LeftoverCleanTest, ACopyToAnotherFileSystemIsCheckedBeforeTheOriginalGoes
   }
   auto host = MakeLeftoverHost(home_, shm);
   std::string keptAt;
-  ASSERT_TRUE(host->KeepSaves(saves_, "377160 Fallout 4", &keptAt));
+  const std::string prefix = steamapps_ + "/compatdata/377160";
+  ASSERT_EQ(host->KeepSaves(prefix, saves_, "377160 Fallout 4", &keptAt), StayReason::kNone);
   EXPECT_EQ(keptAt, shm + "/quillmoder/kept-saves/377160 Fallout 4");
   EXPECT_EQ(Snapshot(keptAt), savesBefore_);
   EXPECT_FALSE(HostExists(saves_));
   // A second keep of the same game takes a fresh name.
   fs::create_directories(saves_ + "/Documents");
-  ASSERT_TRUE(host->KeepSaves(saves_, "377160 Fallout 4", &keptAt));
+  ASSERT_EQ(host->KeepSaves(prefix, saves_, "377160 Fallout 4", &keptAt), StayReason::kNone);
   EXPECT_EQ(keptAt, shm + "/quillmoder/kept-saves/377160 Fallout 4 (2)");
   RemoveHostTree(shm);
 }

@@ -228,6 +228,35 @@ bool CopyChecked(const fs::path& from, const fs::path& to) {
   return true;
 }
 
+// Opens the folder holding the host path and looks at the entry there, links
+// not followed: 0, or the errno of the call that failed.
+int LookAt(const std::string& path, UniqueFd* parent, struct stat* info) {
+  *info = {};
+  *parent = UniqueFd(open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!parent->valid()) return errno;
+  return fstatat(parent->get(), NameOf(path).c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+// What stands at the host path, from LookAt: kNone only when it is missing; an
+// entry that cannot be looked at is a folder of unknown identity.
+FoundItem Seen(const std::string& path, int error, const struct stat& info) {
+  if (error == ENOENT) return {path, EntryKind::kNone};
+  if (error != 0) return {path, EntryKind::kFolder};
+  return {path, S_ISDIR(info.st_mode) ? EntryKind::kFolder : EntryKind::kFile, {info.st_dev, info.st_ino}};
+}
+
+// Whether the entry is what the item expects: anything for a path alone, else
+// its kind and identity (an unknown identity never matches).
+bool Matches(const FoundItem& item, const struct stat& info) {
+  if (item.kind == EntryKind::kAny) return true;
+  const EntryKind kind = S_ISDIR(info.st_mode) ? EntryKind::kFolder : EntryKind::kFile;
+  return item.kind == kind && item.id.Known() && item.id == EntryId{info.st_dev, info.st_ino};
+}
+bool Matches(const FoundItem& item, const FolderId& folder) {
+  if (item.kind == EntryKind::kAny) return true;
+  return item.kind == EntryKind::kFolder && item.id.Known() && item.id == EntryId{folder.device, folder.inode};
+}
+
 class PosixLeftoverHost final : public LeftoverHost {
  public:
   PosixLeftoverHost(std::string home, std::string dataHome, std::string tmpRoot)
@@ -237,92 +266,104 @@ class PosixLeftoverHost final : public LeftoverHost {
     return FindLeftovers(home_, SurveySteam(home_), tmpRoot_, stop);
   }
 
-  int64_t Measure(const std::string& path, const StopCheck& stop) override {
-    StayReason why;
+  int64_t Measure(const std::string& path, const StopCheck& stop, FoundItem* seen) override {
+    UniqueFd parent;
     struct stat info;
-    UniqueFd folder = Open(path, &why, &info);
-    if (!folder.valid()) return S_ISREG(info.st_mode) && why == StayReason::kOther ? info.st_size : 0;
-    return SumFolder(std::move(folder), roots_, stop, true);
+    const int error = LookAt(path, &parent, &info);
+    if (seen) *seen = Seen(path, error, info);
+    if (error != 0) return 0;
+    if (!S_ISDIR(info.st_mode)) return S_ISREG(info.st_mode) ? info.st_size : 0;
+    FolderId parentId;
+    if (!IdentifyFolder(parent.get(), &parentId)) return 0;
+    UniqueFd folder = OpenSubfolder(parent.get(), parentId, NameOf(path).c_str(), roots_);
+    return folder.valid() ? SumFolder(std::move(folder), roots_, stop, true) : 0;
   }
 
-  Removal Remove(const std::string& path, const RemovalProgress& progress, const StopCheck& stop) override {
+  Removal Remove(const FoundItem& item, const RemovalProgress& progress, const StopCheck& stop) override {
     Removal removal;
-    UniqueFd parent(open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    if (!parent.valid() || fstatat(parent.get(), NameOf(path).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) removal.reason = ReasonOf(errno);
+    if (item.kind == EntryKind::kNone) return removal;
+    UniqueFd parent;
+    struct stat info;
+    const int error = LookAt(item.path, &parent, &info);
+    if (error != 0) {
+      removal.reason = WhyUnreachable(error);
       return removal;
     }
-    if (!S_ISDIR(info.st_mode)) {  // a file or a link goes as itself
-      if (unlinkat(parent.get(), NameOf(path).c_str(), 0) != 0) {
+    if (!Matches(item, info)) {
+      removal.reason = StayReason::kChanged;
+      return removal;
+    }
+    const std::string name = NameOf(item.path);
+    if (!S_ISDIR(info.st_mode)) {  // a file or a link goes as itself; flag 0 never removes a folder
+      if (unlinkat(parent.get(), name.c_str(), 0) != 0) {
         if (errno != ENOENT) removal.reason = ReasonOf(errno);
-      } else if (S_ISREG(info.st_mode)) {
+      } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {  // another name keeps the bytes
         removal.bytesRemoved = info.st_size;
         if (progress) progress(removal.bytesRemoved);
       }
       return removal;
     }
-    FolderId parentId;
+    FolderId parentId, id;
     StayReason why = StayReason::kOther;
     UniqueFd folder;
     if (IdentifyFolder(parent.get(), &parentId)) {
-      folder = OpenSubfolder(parent.get(), parentId, NameOf(path).c_str(), roots_, &why);
+      folder = OpenSubfolder(parent.get(), parentId, name.c_str(), roots_, &why, &id);
     }
-    if (!folder.valid()) {
+    // The folder opened is the one looked at: nothing was swapped in between.
+    if (folder.valid() && !Matches(item, id)) why = StayReason::kChanged;
+    if (!folder.valid() || why == StayReason::kChanged) {
       removal.reason = why;
       return removal;
     }
     const EmptyRules everything{.keepDotNames = false, .keepReadOnly = false, .anyName = true};
     removal = RemoveContents(std::move(folder), everything, roots_, progress, stop);
-    if (removal.AllGone() && unlinkat(parent.get(), NameOf(path).c_str(), AT_REMOVEDIR) != 0 &&
-        errno != ENOENT) {
+    if (removal.AllGone() && unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
       removal.reason = ReasonOf(errno);
     }
     return removal;
   }
 
-  bool KeepSaves(const std::string& saves, const std::string& label, std::string* keptAt) override {
-    std::error_code error;
+  StayReason KeepSaves(const FoundItem& leftover, const FoundItem& saves, const std::string& label,
+                       std::string* keptAt) override {
+    UniqueFd parent;
+    struct stat info;
+    int error = LookAt(leftover.path, &parent, &info);
+    if (error == ENOENT) return StayReason::kNone;  // gone, and its saves with it
+    if (error != 0) return WhyUnreachable(error);
+    if (!Matches(leftover, info)) return StayReason::kChanged;
+    // Missing saves are no longer what the scan saw either: the user may have
+    // moved them, and the leftover stays until a new scan.
+    error = LookAt(saves.path, &parent, &info);
+    if (error != 0 && error != ENOENT) return WhyUnreachable(error);
+    if (error != 0 || !S_ISDIR(info.st_mode) || !Matches(saves, info)) return StayReason::kChanged;
+
+    std::error_code fault;
     const fs::path base = KeptSavesFolder();
-    fs::create_directories(base, error);
-    if (error || !IsRealFolder(saves)) return false;
+    fs::create_directories(base, fault);
+    if (fault) return StayReason::kOther;
     std::string name = label;
     std::replace(name.begin(), name.end(), '/', '_');
     fs::path target = base / name;
     for (int n = 2; HasEntry(target) && n < 1000; ++n) target = base / (name + " (" + std::to_string(n) + ")");
-    if (HasEntry(target)) return false;
+    if (HasEntry(target)) return StayReason::kOther;
     *keptAt = target.string();
-    if (rename(saves.c_str(), target.c_str()) == 0) return true;
-    if (errno != EXDEV) return false;
+    if (renameat(parent.get(), NameOf(saves.path).c_str(), AT_FDCWD, target.c_str()) == 0) {
+      return StayReason::kNone;
+    }
+    if (errno != EXDEV) return ReasonOf(errno);
     // Another file system: a checked copy, and the original goes only then.
-    if (!CopyChecked(saves, target)) {
+    if (!CopyChecked(saves.path, target)) {
       Remove(target.string(), {}, {});
-      return false;
+      return StayReason::kOther;
     }
     Remove(saves, {}, {});
-    return true;
+    return StayReason::kNone;
   }
 
   std::string KeptSavesFolder() override { return dataHome_ + "/quillmoder/kept-saves"; }
   std::string Shown(const std::string& path) override { return HomeShortPath(path, home_); }
 
  private:
-  // Opens the folder at the host path as the walks do: refused when it is a
-  // link, a file (`why` kOther, `info` its status) or a mounted folder.
-  UniqueFd Open(const std::string& path, StayReason* why, struct stat* info) {
-    *info = {};
-    *why = StayReason::kNone;
-    UniqueFd parent(open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    FolderId parentId;
-    if (!parent.valid() || !IdentifyFolder(parent.get(), &parentId)) return {};
-    if (fstatat(parent.get(), NameOf(path).c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    if (!S_ISDIR(info->st_mode)) {
-      *why = StayReason::kOther;
-      return {};
-    }
-    return OpenSubfolder(parent.get(), parentId, NameOf(path).c_str(), roots_, why);
-  }
-
   const std::string home_;
   const std::string dataHome_;
   const std::string tmpRoot_;
