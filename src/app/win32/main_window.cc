@@ -92,6 +92,8 @@ void MainWindow::DisableCategoriesWithoutRules() {
     if (!tips_) {
       tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                               window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+      // The tooltip's own font may hold no Chinese.
+      SendMessageW(tips_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
     }
     SetTicked(boxes_[k], false);
     EnableWindow(boxes_[k], FALSE);

@@ -37,6 +37,8 @@ class MainWindow final : public WindowHost {
   HWND CategoryBox(int category) const { return boxes_[category]; }
   HWND StartButton() const { return start_; }
   HWND ExitButton() const { return exit_; }
+  // The tooltips of the boxes without rules; null when every box has rules.
+  HWND Tooltips() const { return tips_; }
   // The results window opened by a successful start; null before that.
   ResultsWindow* Results() const { return results_.get(); }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/clean_question.h"
+#include "app/win32/message_box.h"
 #include "app/worker.h"
 #include "clean/clean_pass.h"
 #include "platform/text.h"
@@ -31,19 +32,6 @@ constexpr COLORREF kKeptRowColor = RGB(0xb0, 0x20, 0x20);
 
 constexpr int kCleanButtonId = 1001;  // the question's "清理"
 
-// A named callback, not a lambda: 32-bit Windows calls it as stdcall.
-BOOL CALLBACK SetUiFont(HWND child, LPARAM) {
-  SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), TRUE);
-  return TRUE;
-}
-
-// The question in the UI font too: the dialog's own font may hold no Chinese
-// (Wine's does not).
-HRESULT CALLBACK UseUiFont(HWND dialog, UINT notice, WPARAM, LPARAM, LONG_PTR) {
-  if (notice == TDN_CREATED) EnumChildWindows(dialog, SetUiFont, 0);
-  return S_OK;
-}
-
 struct Column {
   const char* title;
   int width;
@@ -63,9 +51,11 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
   list_ = MakeControl(window_, WC_LISTVIEWW, "",
                       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
                       {16, 40, 584, 248}, kListId);
-  // The info tip shows a row's whole path, which its column may cut.
+  // The info tip shows a row's whole path, which its column may cut; in the
+  // UI font, as paths may hold Chinese.
   ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
                                                LVS_EX_INFOTIP);
+  SendMessageW(ListView_GetToolTips(list_), WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
   for (int column = 0; column < 3; ++column) {
     std::wstring title = text::Widen(kColumns[column].title);
     LVCOLUMNW header{};
@@ -211,29 +201,10 @@ void ResultsWindow::AskToClean() {
   if (Ask(CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_)))) StartCleanPass();
 }
 
-// A task dialog, whose buttons can say "清理" and "取消"; a plain message box
-// with OK and Cancel where there is none.
 bool ResultsWindow::Ask(const std::string& question) {
   if (answerQuestion) return answerQuestion(question);
-  const std::wstring title = text::Widen(kCleanQuestionTitle);
-  const std::wstring text = text::Widen(question);
-  const std::wstring confirm = text::Widen(kConfirmCleanText);
-  const std::wstring cancel = text::Widen(kCancelCleanText);
-  const TASKDIALOG_BUTTON buttons[] = {{kCleanButtonId, confirm.c_str()}, {IDCANCEL, cancel.c_str()}};
-  TASKDIALOGCONFIG config{};
-  config.cbSize = sizeof(config);
-  config.hwndParent = window_;
-  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-  config.pszWindowTitle = title.c_str();
-  config.pszMainIcon = TD_INFORMATION_ICON;
-  config.pszContent = text.c_str();
-  config.cButtons = 2;
-  config.pButtons = buttons;
-  config.nDefaultButton = kCleanButtonId;
-  config.pfCallback = UseUiFont;
-  int pressed = 0;
-  if (SUCCEEDED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return pressed == kCleanButtonId;
-  return MessageBoxW(window_, text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+  return ShowBox(window_, question, kCleanQuestionTitle, IDI_QUESTION,
+                 {{kCleanButtonId, kConfirmCleanText}, {IDCANCEL, kCancelCleanText}}) == kCleanButtonId;
 }
 
 void ResultsWindow::StartCleanPass() {

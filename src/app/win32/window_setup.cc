@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/win32/message_box.h"
 #include "platform/text.h"
 
 // Exported by shell32 since Windows 2000; mingw-w64's headers leave it out.
@@ -15,6 +16,8 @@ namespace qm::win32 {
 namespace {
 
 constexpr int kFontPixels = 12;
+
+constexpr char kOkText[] = "确定";
 
 // Chinese UI fonts in the order of preference: Windows' own, then those Wine
 // finds among the host's fonts.
@@ -66,8 +69,19 @@ LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
   return host->HandleMessage(window, message, wParam, lParam);
 }
 
-void OpenBox(HWND parent, const std::string& text, const std::string& title, UINT icon) {
-  MessageBoxW(parent, text::Widen(text).c_str(), text::Widen(title).c_str(), MB_OK | icon);
+void RegisterHostClass(const wchar_t* className) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  if (!GetClassInfoExW(instance, className, &windowClass)) {
+    windowClass = {};
+    windowClass.cbSize = sizeof(WNDCLASSEXW);
+    windowClass.lpfnWndProc = HostProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = className;
+    RegisterClassExW(&windowClass);
+  }
 }
 
 }  // namespace
@@ -90,21 +104,18 @@ HFONT UiFont() {
 }
 
 HWND MakeTopWindow(const wchar_t* className, WindowHost& host, int x, int y, int width, int height) {
+  RegisterHostClass(className);
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  if (!GetClassInfoExW(instance, className, &windowClass)) {
-    windowClass = {};
-    windowClass.cbSize = sizeof(WNDCLASSEXW);
-    windowClass.lpfnWndProc = HostProcedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = className;
-    RegisterClassExW(&windowClass);
-  }
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   return CreateWindowExW(WS_EX_CONTROLPARENT, className, L"Quillmoder", style, Scaled(x), Scaled(y),
                          Scaled(width), Scaled(height), nullptr, nullptr, instance, &host);
+}
+
+HWND MakeOwnedWindow(const wchar_t* className, WindowHost& host, HWND owner, const std::string& title,
+                     DWORD style, DWORD extendedStyle, int width, int height) {
+  RegisterHostClass(className);
+  return CreateWindowExW(extendedStyle, className, text::Widen(title).c_str(), style, CW_USEDEFAULT,
+                         CW_USEDEFAULT, width, height, owner, nullptr, GetModuleHandleW(nullptr), &host);
 }
 
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, Box box,
@@ -128,11 +139,11 @@ std::string WindowText(HWND window) {
 void SetWindowText(HWND window, const std::string& text) { SetWindowTextW(window, text::Widen(text).c_str()); }
 
 void ShowErrorBox(HWND parent, const std::string& text, const std::string& title) {
-  OpenBox(parent, text, title, MB_ICONERROR);
+  ShowBox(parent, text, title, IDI_ERROR, {{IDOK, kOkText}});
 }
 
 void ShowNoticeBox(HWND parent, const std::string& text, const std::string& title) {
-  OpenBox(parent, text, title, MB_ICONINFORMATION);
+  ShowBox(parent, text, title, IDI_INFORMATION, {{IDOK, kOkText}});
 }
 
 void UpdateRecycleBinIcon() { SHUpdateRecycleBinIcon(); }

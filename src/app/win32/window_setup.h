@@ -33,6 +33,10 @@ HFONT UiFont();
 // A fixed-size top-level window titled "Quillmoder" at (x, y) whose frame is
 // width × height, whose messages go to `host`.
 HWND MakeTopWindow(const wchar_t* className, WindowHost& host, int x, int y, int width, int height);
+// A window of `style` owned by `owner` (may be null) titled `title`, whose frame
+// is width × height pixels, whose messages go to `host`; placed by the caller.
+HWND MakeOwnedWindow(const wchar_t* className, WindowHost& host, HWND owner, const std::string& title,
+                     DWORD style, DWORD extendedStyle, int width, int height);
 
 // A child control of `parent` in its client area, in the UI font.
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, Box box,
@@ -41,7 +45,8 @@ HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text,
 std::string WindowText(HWND window);
 void SetWindowText(HWND window, const std::string& text);
 
-// Modal boxes with an OK button and the error or information icon.
+// Modal boxes with an OK button ("确定") and the error or information icon
+// (see message_box.h).
 void ShowErrorBox(HWND parent, const std::string& text, const std::string& title);
 void ShowNoticeBox(HWND parent, const std::string& text, const std::string& title);
 

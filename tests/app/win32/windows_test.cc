@@ -13,12 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/clean_question.h"
 #include "app/search_start.h"
 #include "app/win32/main_window.h"
 #include "app/win32/results_window.h"
 #include "app/win32/window_setup.h"
 #include "platform/text.h"
 #include "rules/rules_decoder.h"
+#include "rules_encoder.h"
 #include "support/temp_prefix.h"
 
 namespace qm::testing {
@@ -52,6 +54,91 @@ void ExpectPlace(HWND control, Box box) {
   EXPECT_EQ(rect.top, Scaled(box.y)) << WindowText(control);
   EXPECT_EQ(rect.right - rect.left, Scaled(box.width)) << WindowText(control);
   EXPECT_EQ(rect.bottom - rect.top, Scaled(box.height)) << WindowText(control);
+}
+
+// The control's text as the system draws it: with the font it was given, or
+// the system's own when it was given none.
+HFONT ControlFont(HWND control) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  return font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+// Whether every character of `text` has a glyph in `font` (no empty box).
+bool FontHoldsText(HFONT font, const std::wstring& text) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  std::vector<WORD> glyphs(text.size());
+  const DWORD got =
+      GetGlyphIndicesW(screen, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  if (got == GDI_ERROR) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (glyphs[i] == 0xffff && !iswspace(text[i])) return false;
+  }
+  return true;
+}
+
+std::wstring WideText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// What is wrong with the texts of `window`'s visible children: a character its
+// font has no glyph for, or a text that needs more room than its control has,
+// measured with the control's font wrapped at its width.
+std::vector<std::string> TextFaults(HWND window) {
+  std::vector<std::string> faults;
+  auto check = [&](HWND child) {
+    const std::wstring text = WideText(child);
+    if (!IsWindowVisible(child) || text.empty()) return;
+    const std::string name = WindowText(child);
+    if (!FontHoldsText(ControlFont(child), text)) faults.push_back("missing glyph: " + name);
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    if (_wcsicmp(className, L"Static") != 0) return;
+    RECT room;
+    GetClientRect(child, &room);
+    RECT needed = room;
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, ControlFont(child));
+    DrawTextW(screen, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    if (needed.bottom > room.bottom || needed.right > room.right) faults.push_back("clipped: " + name);
+  };
+  std::vector<HWND> children;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM found) {
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) check(child);
+  return faults;
+}
+
+// Waits on another thread for the top-level window titled `title` that
+// `open` shows modally, hands it to `look`, then cancels it. False when it
+// never showed.
+bool WithModalWindow(const char* title, const std::function<void()>& open, const std::function<void(HWND)>& look) {
+  std::atomic<bool> seen{false};
+  const std::wstring wanted = text::Widen(title);
+  std::thread watcher([&] {
+    for (int i = 0; i < 500 && !seen; ++i, Sleep(20)) {
+      HWND box = FindWindowW(nullptr, wanted.c_str());
+      if (!box || !IsWindowVisible(box)) continue;
+      Sleep(100);  // laid out and painted
+      look(box);
+      seen = true;
+      PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  open();
+  watcher.join();
+  return seen;
 }
 
 bool Ticked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -106,6 +193,21 @@ TEST_F(Win32WindowsTest, MainWindowHasTheBoxesAndButtonsInTheirPlaces) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(Ticked(window.CategoryBox(k)), k != 2 && withRules[k]) << k;
 }
 
+// Every text of the main window, the tooltip of a box without rules
+// included, has its glyphs.
+TEST_F(Win32WindowsTest, MainWindowTextsHaveTheirGlyphs) {
+  const std::string onlySystemJunk =
+      EncodeRules(R"({"Type":[{"系统垃圾":[{"说明":"测试","组":[{"Info":{"Name":"系统文件",)"
+                  R"("Path":"C:\\junk\\","Rule":"*<SFIL>","Defaylt":"1"}}]}]},)"
+                  R"({"注册表垃圾":[{"说明":"测试"}]},{"浏览器垃圾":[{"说明":"测试"}]},{"其他垃圾":[]}]})",
+                  EmbeddedRulesKey(), EmbeddedRulesSalt(), EmbeddedRulesMask());
+  win32::MainWindow window(state_, *platform_, onlySystemJunk);
+  EXPECT_FALSE(IsWindowEnabled(window.CategoryBox(1)));
+  EXPECT_EQ(TextFaults(window.Window()), std::vector<std::string>{});
+  ASSERT_NE(window.Tooltips(), nullptr);
+  EXPECT_TRUE(FontHoldsText(ControlFont(window.Tooltips()), text::Widen(kNoRulesTip)));
+}
+
 TEST_F(Win32WindowsTest, ExitClosesTheMainWindowWithoutResults) {
   win32::MainWindow window(state_, *platform_, EmbeddedRulesBlob());
   SendMessageW(window.ExitButton(), BM_CLICK, 0, 0);
@@ -152,6 +254,8 @@ TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
   EXPECT_EQ(CellText(list, 0, kColumnPath), temp);
   EXPECT_TRUE(ListView_GetCheckState(list, 0));
   EXPECT_FALSE(GetWindowLongPtrW(window.Progress(), GWL_STYLE) & PBS_MARQUEE);
+  EXPECT_EQ(TextFaults(window.Window()), std::vector<std::string>{});
+  EXPECT_TRUE(FontHoldsText(ControlFont(ListView_GetToolTips(list)), L"系统临时文件"));
 
   // Double-clicking a row copies its path.
   ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
@@ -212,6 +316,31 @@ TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
   EXPECT_TRUE(window.TranslateKey(escape));
   EXPECT_EQ(window.Window(), nullptr);
   EXPECT_FALSE(state_.WorkerThread.joinable());
+}
+
+// The question before a clean, and the notice when nothing is ticked, show
+// every line whole, in a font that holds its characters.
+TEST_F(Win32WindowsTest, QuestionAndNoticeShowEveryLineWhole) {
+  state_.SystemInfo = ReadSystemInfo(*platform_);
+  prefix_.FileOfSize(state_.SystemInfo.WindowsDirectory + "\\Temp\\a.tmp", 2048);
+  ASSERT_TRUE(PrepareSearch(state_, EmbeddedRulesBlob(), {true, false, false, false}));
+  win32::ResultsWindow window(state_, *platform_, EmbeddedRulesBlob());
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.CleanButton()); }));
+  ASSERT_EQ(ListView_GetItemCount(window.ResultList()), 1);
+
+  std::vector<std::string> faults = {"not looked at"};
+  EXPECT_TRUE(WithModalWindow(
+      kCleanQuestionTitle, [&] { SendMessageW(window.CleanButton(), BM_CLICK, 0, 0); },
+      [&](HWND box) { faults = TextFaults(box); }));
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_TRUE(prefix_.Exists(state_.SystemInfo.WindowsDirectory + "\\Temp\\a.tmp"));  // cancelled
+
+  ListView_SetCheckState(window.ResultList(), 0, FALSE);
+  faults = {"not looked at"};
+  EXPECT_TRUE(WithModalWindow(
+      kNothingTickedTitle, [&] { SendMessageW(window.CleanButton(), BM_CLICK, 0, 0); },
+      [&](HWND box) { faults = TextFaults(box); }));
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 }  // namespace
