@@ -5,6 +5,7 @@
 #   LICENSE.txt and NOTICES.txt (what the program contains, and its licences);
 #   quillmoder-<version>-setup.exe: an NSIS installer carrying both .exe files,
 #   which installs the one that fits the Windows it runs on.
+# Every .exe packed, and the installer, must carry the icon and the version.
 # Nothing is run under Wine: the rules encoder is the host's (lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,9 @@ source scripts/lib.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 build_host_encoder >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)  # project()'s
+IFS=. read -r major minor patch tweak <<<"$version"
+file_version=${major:-0}.${minor:-0}.${patch:-0}.${tweak:-0}  # the four numbers Windows wants
+homepage=$(sed -n 's/^QM_HOMEPAGE:STRING=//p' build/CMakeCache.txt)
 
 declare -A arch=([64]=x86_64 [32]=i686) format=([64]=pei-x86-64 [32]=pei-i386)
 stage=$(mktemp -d)
@@ -43,17 +47,22 @@ for bits in 64 32; do
   name=quillmoder-$version-win$bits
   mkdir "$stage/$name"
   "${arch[$bits]}-w64-mingw32-strip" -o "$stage/$name/quillmoder.exe" "$exe"
+  scripts/check-resources.sh "$stage/$name/quillmoder.exe" "$version"
   cp "$stage/README.txt" "$stage/LICENSE.txt" "$stage/NOTICES.txt" "$stage/$name/"
   rm -f "dist/$name.zip"
   (cd "$stage" && zip -q -r "$name.zip" "$name")
   mv "$stage/$name.zip" dist/
 done
 
-makensis -V2 -WX -DVERSION="$version" -DREADME="$stage/README.txt" \
+# The icon of the program, made by its build, is the installer's too.
+setup=dist/quillmoder-$version-setup.exe
+makensis -V2 -WX -DVERSION="$version" -DFILE_VERSION="$file_version" -DICON="$PWD/build-win64/quillmoder.ico" \
+  ${homepage:+-DURL="$homepage"} -DREADME="$stage/README.txt" \
   -DLICENSE="$stage/LICENSE.txt" -DNOTICES="$stage/NOTICES.txt" \
   -DWIN64_EXE="$stage/quillmoder-$version-win64/quillmoder.exe" \
   -DWIN32_EXE="$stage/quillmoder-$version-win32/quillmoder.exe" \
-  -DOUTFILE="$PWD/dist/quillmoder-$version-setup.exe" share/windows/quillmoder.nsi
+  -DOUTFILE="$PWD/$setup" share/windows/quillmoder.nsi
+scripts/check-resources.sh "$setup" "$version"
 
 echo "== dist/"
 for bits in 64 32; do unzip -l "dist/quillmoder-$version-win$bits.zip"; done

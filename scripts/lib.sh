@@ -55,9 +55,10 @@ build_program() {
 
 # What the Windows build and its tests add: the mingw-w64 cross compilers,
 # GoogleTest's source, CLI11's headers (the command line of both programs),
-# Wine to run the tests, and NSIS and zip for the packages.
+# Wine to run the tests, NSIS and zip for the packages, and rsvg-convert and
+# ImageMagick to make the program's .ico from share/quillmoder.svg.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest duktape-dev libcli11-dev wine64
-                  nsis zip)
+                  nsis zip librsvg2-bin imagemagick)
 
 # build_host_encoder: the rules encoder built for this machine in the release
 # tree build/, in HOST_RULES_ENCODER. The Windows trees take it instead of

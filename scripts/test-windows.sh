@@ -4,7 +4,9 @@
 # a Wine prefix of their own in a temporary folder (never the user's ~/.wine).
 # Also checks that every .exe needs no DLL but the system's, and builds (never
 # runs) the 32-bit tree so that it keeps compiling, and packs both when the
-# program is there (scripts/build-windows.sh). Both trees embed the rules
+# program is there (scripts/build-windows.sh, which checks that every .exe
+# packed carries its icon and version), and installs and uninstalls the
+# package under wine64 (tests/windows/installer.sh). Both trees embed the rules
 # blob of the host's encoder; the x86_64 tests check that their own encoder,
 # run under Wine, gives the same bytes. The program is also run end to end
 # on a private display.
@@ -39,6 +41,8 @@ find build-win64 build-win32 -name '*.exe' -not -path '*/CMakeFiles/*' -print0 |
 if has_target build-win64 quillmoder; then
   echo "== Windows packages"
   scripts/build-windows.sh
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
+  tests/windows/installer.sh "dist/quillmoder-$version-win64.zip" build-win64/quillmoder.ico
 fi
 
 echo "== Windows unit tests under wine64"

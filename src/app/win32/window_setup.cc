@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/win32/message_box.h"
+#include "app/win32/resources.h"
 #include "platform/text.h"
 
 // Exported by shell32 since Windows 2000; mingw-w64's headers leave it out.
@@ -78,6 +79,12 @@ void RegisterHostClass(const wchar_t* className) {
     windowClass.lpfnWndProc = HostProcedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    // The program's icon on the title bar, the taskbar and Alt+Tab, each at the size the system shows.
+    windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(QM_ICON), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(QM_ICON), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = className;
     RegisterClassExW(&windowClass);
