@@ -356,10 +356,6 @@ Values of the same name are replaced by the backup&apos;s.</translation>
         <translation>Junk path</translation>
     </message>
     <message>
-        <source>【%1】%2</source>
-        <translation>[%1] %2</translation>
-    </message>
-    <message>
         <source>未能清理：%1</source>
         <translation>Not cleaned: %1</translation>
     </message>
@@ -390,6 +386,14 @@ Values of the same name are replaced by the backup&apos;s.</translation>
     <message>
         <source>始终保留</source>
         <translation>Always keep</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -621,6 +625,14 @@ Values of the same name are replaced by the backup&apos;s.</translation>
     <message>
         <source>清理正在运行的程序的文件可能损坏它的数据；默认跳过这些位置。</source>
         <translation>Cleaning the files of a running program may damage its data; by default these places are left out.</translation>
+    </message>
+    <message>
+        <source>【%1】%2</source>
+        <translation>[%1] %2</translation>
+    </message>
+    <message>
+        <source>【%1】</source>
+        <translation>[%1]</translation>
     </message>
 </context>
 </TS>

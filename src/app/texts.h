@@ -27,4 +27,15 @@ inline std::string WithValues(const std::string& form, const std::string& first,
   return out;
 }
 
+// The first cell of a row whose items stayed: its reason, in the form
+// "【只读】" or "【其他】已变化", then the row's already shown name. A bare
+// mark runs into the name ("【只读】网页缓存"); words after the mark are set off
+// from it ("【其他】已变化：网页缓存"). Without a reason, the name alone.
+inline std::string WithReason(const std::string& reason, const std::string& name) {
+  if (reason.empty()) return name;
+  const std::string form = reason.ends_with("】") ? Translate("ResultsWindow", "%1%2")
+                                                 : Translate("ResultsWindow", "%1：%2");
+  return WithValues(form, Shown(reason), name);
+}
+
 }  // namespace qm

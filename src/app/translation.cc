@@ -37,6 +37,9 @@ constexpr std::array kTemplates = {
     QT_TRANSLATE_NOOP("UiText", "Steam 库 %1 无法访问"),
     QT_TRANSLATE_NOOP("UiText", "无法读取 Steam 库 %1"),
     QT_TRANSLATE_NOOP("UiText", "无法读取 %1"),
+    // A reason a row stayed: its mark, and words after it when there are.
+    QT_TRANSLATE_NOOP("UiText", "【%1】%2"),
+    QT_TRANSLATE_NOOP("UiText", "【%1】"),
     // A place and its folder ("Steam：Portal 2（~/.steam/...）"), last: any
     // text of these shapes matches them.
     QT_TRANSLATE_NOOP("UiText", "%1（%2）"),

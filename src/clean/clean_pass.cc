@@ -289,21 +289,21 @@ std::string ReasonText(StayReason reason) {
     case StayReason::kNone:
       return "";
     case StayReason::kReadOnly:
-      return "只读";
+      return "【只读】";
     case StayReason::kNoPermission:
-      return "无权限";
+      return "【无权限】";
     case StayReason::kInUse:
-      return "正在使用";
+      return "【正在使用】";
     case StayReason::kMounted:
-      return "已挂载";
+      return "【已挂载】";
     case StayReason::kChanged:
-      return "其他：已变化";
+      return "【其他】已变化";
     case StayReason::kCloudFile:
-      return "其他：云端文件";
+      return "【其他】云端文件";
     case StayReason::kOther:
       break;
   }
-  return "其他";
+  return "【其他】";
 }
 
 void CleanPass(AppState& state, Platform& platform, ResultsView& view) {

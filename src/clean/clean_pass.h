@@ -39,8 +39,9 @@ struct CleanSelection {
 };
 CleanSelection SelectedForClean(const AppState& state);
 
-// The short reason a row shows for items that stayed: "只读", "无权限",
-// "正在使用", "已挂载", "其他：已变化", "其他：云端文件" or "其他"; empty for kNone.
+// The reason a row shows for items that stayed, a mark in 【】 and maybe words
+// after it, as the registry's reasons: "【只读】", "【无权限】", "【正在使用】",
+// "【已挂载】", "【其他】已变化", "【其他】云端文件" or "【其他】"; empty for kNone.
 std::string ReasonText(StayReason reason);
 
 // Registry rows go first, all of a place's entries in one deletion through

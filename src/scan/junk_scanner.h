@@ -27,7 +27,7 @@
 namespace qm {
 
 // The reason a row shows when the keep list holds its path or some of its items.
-inline constexpr char kKeptReason[] = "已保留";
+inline constexpr char kKeptReason[] = "【已保留】";
 
 // What one scan works on: the state it fills, the platform it searches and the
 // window it reports to. Remembers a stop request once the view has made one.
@@ -66,7 +66,7 @@ struct ScanContext {
 // a row (removed again when it found exactly 0 bytes), registers the matches,
 // adds the row's bytes to ScanTotalBytes and rewrites the status label. Items
 // the keep list holds are not registered (see AppState::KeepList); a row that
-// lost items to it stays listed, unticked, saying "已保留". A row starts
+// lost items to it stays listed, unticked, saying "【已保留】". A row starts
 // ticked when its rule's Defaylt is 1 and its name is not in UntickedRules.
 void EvaluateRule(ScanContext& scan, const JunkRule& rule);
 

@@ -114,7 +114,7 @@ bool ScanLeftovers(ScanContext& scan, LeftoverHost& host) {
     const int index = view.AppendRow(kUnsureType + findings.unsure);
     view.SetRowTicked(index, false);
     view.SetCell(index, kColumnSize, KilobytesText(0) + " KB");
-    view.SetRowReason(index, "Steam 库或列表无法读取，已卸载游戏的残留暂不判断");
+    view.SetRowReason(index, "【其他】Steam 库或列表无法读取，已卸载游戏的残留暂不判断");
     scan.state.ResultRows.push_back({.Type = kUnsureType + findings.unsure,
                                      .FirstItem = scan.state.FoundItems.size(),
                                      .Ticked = false,

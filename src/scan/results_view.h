@@ -34,8 +34,9 @@ class ResultsView {
   virtual void EnableCleanButton(bool enabled) = 0;
   // The tick box of a shown row: ticked rows are what a clean takes.
   virtual void SetRowTicked(int row, bool ticked) = 0;
-  // Why a row's items did not all go after a clean: "只读", "无权限",
-  // "正在使用", "已挂载" or "其他"; empty clears it.
+  // Why a row's items did not all go after a clean, or are held back: a mark
+  // in 【】, maybe with words after it ("【只读】", "【其他】已变化",
+  // "【正在使用】Wine 正在运行"); empty clears it.
   virtual void SetRowReason(int row, const std::string& reason) = 0;
   // The progress bar: `done` out of `total` when total > 0; busy (moving, no
   // value) when total == 0; empty and idle when total < 0.

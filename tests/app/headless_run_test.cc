@@ -122,7 +122,7 @@ TEST_F(HeadlessRunTest, WhatStaysIsListedWithItsReasonAndTheExitCodeSaysSo) {
   ASSERT_EQ(Run({"--clean", "--yes"}), kExitSomethingStayed);
   EXPECT_EQ(out,
             "已清理\t网页缓存\t3000\tC:\\junk\\web\\\n"
-            "未清理\t系统文件\t1000\tC:\\junk\\sys\\\t只读\n"
+            "未清理\t系统文件\t1000\tC:\\junk\\sys\\\t【只读】\n"
             "清理完成！  成功清理 0.00386047 MB垃圾，1 项未能清理\n");
   EXPECT_TRUE(prefix.Exists("C:\\junk\\sys\\a.tmp"));
   EXPECT_FALSE(prefix.Exists("C:\\junk\\sys\\b.tmp"));
@@ -132,7 +132,7 @@ TEST_F(HeadlessRunTest, WhatStaysIsListedWithItsReasonAndTheExitCodeSaysSo) {
   ASSERT_EQ(Run({"--clean", "--yes", "--json"}), kExitSomethingStayed);
   const QJsonObject document = ParseJson(out);
   ASSERT_EQ(document["stayed"].toArray().size(), 1);
-  EXPECT_EQ(document["stayed"][0]["reason"].toString(), "只读");
+  EXPECT_EQ(document["stayed"][0]["reason"].toString(), "【只读】");
   EXPECT_EQ(document["stayed"][0]["bytes"].toInteger(), 1000);
   EXPECT_EQ(document["cleaned"][0]["path"].toString(), "C:\\junk\\web\\");
 }
@@ -227,7 +227,7 @@ TEST_F(HeadlessPlacesTest, TheKeepListHoldsBackAPathInOnePlace) {
   ASSERT_EQ(RunPlaces({"--clean", "--yes", "--even-if-running"}), kExitDone);
   EXPECT_TRUE(idle.Exists("C:\\junk\\web\\cache.bin"));
   EXPECT_FALSE(running.Exists("C:\\junk\\web\\cache.bin"));
-  EXPECT_NE(out.find("未勾选\t丙\t网页缓存\t0\tC:\\junk\\web\\\t已保留"), std::string::npos) << out;
+  EXPECT_NE(out.find("未勾选\t丙\t网页缓存\t0\tC:\\junk\\web\\\t【已保留】"), std::string::npos) << out;
 }
 
 TEST_F(HeadlessRunTest, RulesThatFailToLoadAreAnErrorAndTouchNothing) {

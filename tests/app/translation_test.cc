@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/texts.h"
 #include "environment_override.h"
 
 namespace qm {
@@ -44,6 +45,19 @@ TEST(Translation, WithoutEnglishTextsStayChinese) {
     EXPECT_EQ(UiText(text).toStdString(), text);
     EXPECT_EQ(Translated("UiText", text).toStdString(), text);
   }
+}
+
+TEST(Translation, AReasonLeadsTheRowsNameOnce) {
+  const struct {
+    const char* reason;
+    const char* shown;
+  } cases[] = {
+      {"", "网页缓存"},
+      {"【只读】", "【只读】网页缓存"},
+      {"【其他】已变化", "【其他】已变化：网页缓存"},
+      {"【正在使用】Wine 正在运行", "【正在使用】Wine 正在运行：网页缓存"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithReason(c.reason, "网页缓存"), c.shown) << c.reason;
 }
 
 }  // namespace

@@ -179,25 +179,25 @@ TEST_F(CleanPassTest, ItemThatChangedSinceTheScanStaysUntouched) {
          fs::remove(Host(Item("x.tmp")));
          prefix_.File(Item("x.tmp\\inside.txt"), "keep");
        },
-       Item("x.tmp\\inside.txt"), "其他：已变化"},
+       Item("x.tmp\\inside.txt"), "【其他】已变化"},
       {"a file replaced by another file", Item("y.tmp"),
        [this] {  // made before the old one goes, so it cannot reuse its inode
          prefix_.File(Item("y.new"), "another");
          fs::rename(Host(Item("y.new")), Host(Item("y.tmp")));
        },
-       Item("y.tmp"), "其他：已变化"},
+       Item("y.tmp"), "【其他】已变化"},
       {"a folder replaced by a file", Item("cache"),
        [this] {
          RemoveHostTree(Host(Item("cache")));
          prefix_.File(Item("cache"), "keep");
        },
-       Item("cache"), "其他：已变化"},
+       Item("cache"), "【其他】已变化"},
       {"a folder replaced by another folder", Item("logs"),
        [this] {
          fs::rename(Host(Item("logs")), Host(Item("old-logs")));
          prefix_.File(Item("logs\\inside.txt"), "keep");
        },
-       Item("logs\\inside.txt"), "其他：已变化"},
+       Item("logs\\inside.txt"), "【其他】已变化"},
   };
   prefix_.File(Item("setup.log"), "log");
   prefix_.File(Item("x.tmp"), "x");
@@ -255,7 +255,7 @@ TEST_F(CleanPassTest, DriveRootsAreRefusedAndNothingIsDeleted) {
   const std::string drive = Snapshot(Host("C:\\"));
   const Texts calls = Clean({"C:", "C:\\", "c:\\", "C:/", "C:\\\\", "C://", "C:\\/"});
   ASSERT_EQ(calls.size(), 6u);
-  EXPECT_EQ(calls[2], "reason 0 其他");
+  EXPECT_EQ(calls[2], "reason 0 【其他】");
   EXPECT_EQ(calls[4], Final("0", 7));
   EXPECT_EQ(Snapshot(Host("C:\\")), drive);
 }
@@ -305,7 +305,7 @@ TEST_F(CleanPassTest, FolderSwappedForALinkDuringTheCleanIsNotFollowed) {
     fs::rename(Host(Item("cache")), Host(Item("moved")));
     prefix_.Link(Item("cache"), Host("C:\\Users\\alice\\Documents"));
   });
-  EXPECT_EQ(Clean({Item("cache")}, &swapping), Kept("0", "0", "其他：已变化", 1));
+  EXPECT_EQ(Clean({Item("cache")}, &swapping), Kept("0", "0", "【其他】已变化", 1));
   EXPECT_TRUE(prefix_.Exists(Item("moved\\a.tmp")));
 }
 
@@ -322,7 +322,7 @@ TEST_F(CleanPassTest, RowWhoseItemsDidNotAllGoStaysWithWhatRemainsAndWhy) {
   prefix_.FileOfSize(Item("gone.tmp"), kMiB);
 
   EXPECT_EQ(Clean({Item("ro"), Item("dot"), Item("locked.tmp"), Item("gone.tmp")}),
-            Kept("3", "3072", "只读", 3));
+            Kept("3", "3072", "【只读】", 3));
   EXPECT_TRUE(prefix_.Exists(Item("ro\\locked.dat")));
   EXPECT_TRUE(prefix_.Exists(Item("dot\\.lock")));
   EXPECT_TRUE(prefix_.Exists(Item("locked.tmp")));
@@ -424,7 +424,7 @@ TEST_F(RecycleBinTest, OnlyTheListedFolderIsEmptiedAndWhatStaysElsewhereCostsNot
   // A name no Windows path can hold: invisible to the platform, so it stays.
   WriteHostFile(Host(Bin("S-1-5-21-1002")) + "/notes|v2.txt", "stays");
   SetRows({BinRow("S-1-5-21-1001", 9 * 1024), BinRow("S-1-5-21-1002", 300 * 1024)});
-  EXPECT_EQ(Run(), (Texts{"button 0", "delete 0", "cell 0 1 0 KB", "reason 0 其他", "tick 0 0",
+  EXPECT_EQ(Run(), (Texts{"button 0", "delete 0", "cell 0 1 0 KB", "reason 0 【其他】", "tick 0 0",
                           Final("0.301758", 1), "button 1"}));
   EXPECT_TRUE(prefix_.IsEmptyFolder(Bin("S-1-5-21-1001")));
   EXPECT_TRUE(prefix_.Exists(Bin("S-1-5-21-1003\\$RG7H8I9.tmp"))) << "never listed, never emptied";

@@ -110,7 +110,7 @@ TEST_F(AllPlacesTest, AKeptRowRegistersNothingAndSaysSo) {
   EXPECT_EQ(kept.ItemCount, 0u);
   EXPECT_THAT(Paths(state.FoundItems), ElementsAre(kTemp + "b.tmp"));
   EXPECT_EQ(state.ScanTotalBytes, 2000);
-  EXPECT_THAT(view.Calls(), ::testing::Contains("reason 0 已保留"));
+  EXPECT_THAT(view.Calls(), ::testing::Contains("reason 0 【已保留】"));
 }
 
 // A kept file holds back the folder it lies in, not its neighbours.

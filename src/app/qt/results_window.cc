@@ -23,6 +23,7 @@
 
 #include "app/clean_question.h"
 #include "app/results_layout.h"
+#include "app/texts.h"
 #include "app/qt/window_setup.h"
 #include "app/translation.h"
 #include "app/worker.h"
@@ -204,14 +205,12 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   if (!item) return;
   const QSignalBlocker quiet(list_);
   const QString name = item->data(kColumnType, kTypeNameRole).toString();
-  const QString why = UiText(reason);
-  const bool kept = !why.isEmpty();
-  const QString shown = QCoreApplication::translate("ResultsWindow", "【%1】%2").arg(why, name);
+  const bool kept = !reason.empty();
   const QString tip =
       reason == kKeptReason
           ? QCoreApplication::translate("ResultsWindow", "保留列表里有这个路径：不会清理。")
-          : QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(why);
-  item->setText(kColumnType, kept ? shown : name);
+          : QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(UiText(reason));
+  item->setText(kColumnType, QString::fromStdString(WithReason(reason, name.toStdString())));
   for (int column : {kColumnType, kColumnSize}) {
     item->setToolTip(column, kept ? tip : QString());
     item->setForeground(column, kept ? QBrush(kKeptRowColor) : QBrush());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/clean_question.h"
+#include "app/texts.h"
 #include "app/win32/message_box.h"
 #include "app/worker.h"
 #include "clean/clean_pass.h"
@@ -163,7 +164,7 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   if (row < 0 || row >= ListView_GetItemCount(list_)) return;
   Row& shown = rows_[row];
   shown.kept = !reason.empty();
-  std::wstring text = text::Widen(shown.kept ? "【" + reason + "】" + shown.name : shown.name);
+  std::wstring text = text::Widen(WithReason(reason, shown.name));
   ListView_SetItemText(list_, row, kColumnType, text.data());
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/headless_run.h"
 #include "app/qt/results_window.h"
+#include "app/texts.h"
 #include "app/translation.h"
 #include "app_fixture.h"
 
@@ -81,6 +82,8 @@ TEST(English, TextsFromOutsideTheAppKeepTheirValues) {
       {"清理完成！  成功清理 0 MB垃圾", "Clean done!  0 MB of junk cleaned"},
       {"正在搜索...", "Searching..."},
       {"只读", "read-only"},
+      {"【只读】", "[read-only]"},
+      {"【其他】已变化", "[other] changed"},
       {"回收站", "Recycle bin"},
       {"Firefox 网页缓存", "Firefox web cache"},
       {"2.92969 KB", "2.92969 KB"},
@@ -96,6 +99,11 @@ TEST(English, TextsFromOutsideTheAppKeepTheirValues) {
       {"扫描完成！  共发现  MB垃圾", "扫描完成！  共发现  MB垃圾"},
   };
   for (const auto& c : cases) EXPECT_EQ(UiText(c.text).toStdString(), c.english) << c.text;
+}
+
+TEST(English, AReasonLeadsTheRowsName) {
+  EXPECT_EQ(WithReason("【只读】", "Web cache"), "[read-only] Web cache");
+  EXPECT_EQ(WithReason("【其他】已变化", "Web cache"), "[other] changed: Web cache");
 }
 
 class EnglishWindows : public AppTest {};
@@ -129,7 +137,7 @@ TEST_F(EnglishWindows, TheCommandLinePrintsEnglish) {
   ASSERT_EQ(RunHeadless(ParseCommandLine({"quillmoder", "--clean", "--yes"}), *prefixPlatform,
                         TestRulesBlob(), cleaned, error),
             kExitSomethingStayed);
-  EXPECT_NE(cleaned.str().find("stayed\t系统文件\t1000\tC:\\junk\\sys\\\tread-only\n"),
+  EXPECT_NE(cleaned.str().find("stayed\t系统文件\t1000\tC:\\junk\\sys\\\t[read-only]\n"),
             std::string::npos)
       << cleaned.str();
   EXPECT_NE(cleaned.str().find("Clean done!  0.00386047 MB of junk cleaned; items left behind: 1\n"),

@@ -250,7 +250,7 @@ TEST_F(ResultsWindowTest, AReadOnlyFileKeepsItsRowWithTheReasonAndTheLabelCounts
   EXPECT_EQ(kept->text(kColumnType), "【只读】网页缓存");
   EXPECT_EQ(kept->text(kColumnSize).toStdString(), KilobytesText(700) + " KB");
   EXPECT_EQ(kept->text(kColumnPath), "C:\\junk\\web\\");
-  EXPECT_EQ(kept->toolTip(kColumnType), "未能清理：只读");
+  EXPECT_EQ(kept->toolTip(kColumnType), "未能清理：【只读】");
   EXPECT_EQ(kept->checkState(kColumnType), Qt::Unchecked);
   EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\web\\locked.bin")));
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\web\\cache.bin")));
