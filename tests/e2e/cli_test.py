@@ -171,7 +171,7 @@ def test_clean_matches_the_window(runner, work):
           f"the user's temp folder is not listed as cleaned: {lines}")
     check(any(RECYCLE_BIN in line for line in lines if line.startswith("未勾选\t")),
           f"the recycle bin is not listed as left alone: {lines}")
-    check("未清理\t系统临时文件\t15\tC:\\windows\\Temp\\\t只读" in lines,
+    check("未清理\t系统临时文件\t15\tC:\\windows\\Temp\\\t【只读】" in lines,
           f"the read-only file is not listed as stayed: {lines}")
     check(lines[-1].startswith("清理完成！"), f"no final status: {lines[-1]!r}")
 
