@@ -1,9 +1,18 @@
 // Mounted folders below a drive root (bind mounts of the same file system
-// included) are never entered, listed, measured or emptied; a drive root that
-// is a mount stays usable.
+// included) are never entered, listed, measured or emptied, nor even opened
+// for reading, wherever the mount IDs come from; a bind mount of a folder
+// inside itself never makes a walk loop; a drive root that is a mount stays
+// usable.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/posix/kernel_seam.h"
+#include "platform/posix/path_resolver.h"
+#include "platform/posix/unique_fd.h"
 #include "prefix_fixture.h"
 #include "support/private_mounts.h"
 
@@ -109,6 +118,120 @@ TEST_F(MountTest, DriveRootThatIsAMountStaysUsable) {
             std::vector<std::string>{"draft.tmp"});
   EXPECT_EQ(twoDrives->FolderSize("C:\\mnt"), 0);
 }
+
+// Sets where folders' mount IDs come from while it lives.
+class MountIdsFrom {
+ public:
+  explicit MountIdsFrom(MountIds source) : saved_(Kernel().mountIds) { Kernel().mountIds = source; }
+  ~MountIdsFrom() { Kernel().mountIds = saved_; }
+
+ private:
+  MountIds saved_;
+};
+
+std::string SourceName(const ::testing::TestParamInfo<MountIds>& source) {
+  switch (source.param) {
+    case MountIds::kStatx: return "Statx";
+    case MountIds::kHandle: return "Handle";
+    case MountIds::kNone: break;
+  }
+  return "None";
+}
+
+// A stop check that asks to stop after `limit` questions, so that a walk
+// that loops ends (and says it was stopped) instead of running forever.
+StopCheck StopAfter(int limit) {
+  return [questions = 0, limit]() mutable { return ++questions > limit; };
+}
+
+class MountSourceTest : public MountTest, public ::testing::WithParamInterface<MountIds> {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam() == MountIds::kHandle) {
+      UniqueFd folder(open(prefix.Root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      FolderId id;
+      ASSERT_TRUE(IdentifyFolder(folder.get(), &id));
+      const uint64_t byHandle = MountIdByHandle(folder.get());
+      if (byHandle == 0) GTEST_SKIP() << "the temporary folder's file system gives no file handles";
+      EXPECT_EQ(byHandle, id.mount) << "both calls number mounts alike";
+    }
+    source_ = std::make_unique<MountIdsFrom>(GetParam());
+  }
+  void TearDown() override {
+    source_.reset();
+    MountTest::TearDown();
+  }
+
+ private:
+  std::unique_ptr<MountIdsFrom> source_;
+};
+
+// With mount IDs from statx or from name_to_handle_at, the same mounted
+// folder is the boundary; and a walk checks a subfolder's mount before it
+// opens it for reading: the mounted folder never sees an open (which would
+// trigger an automount point or wait on a dead network mount).
+using MountBoundaryTest = MountSourceTest;
+
+TEST_P(MountBoundaryTest, AMountedFolderIsFoundBeforeItIsOpenedForReading) {
+  UniqueFd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch.valid());
+  ASSERT_GE(inotify_add_watch(watch.get(), prefix.Host(kDocuments).c_str(), IN_OPEN), 0);
+  auto opens = [&watch] {
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watch.get(), events, sizeof events);
+    return got > 0 ? got : 0;
+  };
+  {
+    UniqueFd path(open(prefix.Host(kDocuments).c_str(), O_PATH | O_CLOEXEC));
+    if (opens() != 0) GTEST_SKIP() << "this kernel reports O_PATH opens to inotify";
+  }
+  prefix.FileOfSize("C:\\Temp\\a.tmp", 10);
+  prefix.FileOfSize("C:\\Temp\\deep\\b.tmp", 20);
+  auto mount = MountDocumentsAt("C:\\Temp\\deep\\mnt");
+
+  EXPECT_EQ(platform->FolderSize("C:\\Temp"), 30);
+  EXPECT_EQ(platform->FolderSize("C:\\Temp\\deep\\mnt"), 0);
+  EXPECT_TRUE(Names(platform->FindFirst("C:\\Temp\\deep\\mnt\\*", FindFilter::kAny)).empty());
+  EXPECT_EQ(opens(), 0) << "a look at the mounted folder opened it";
+
+  const Removal removal = platform->EmptyFolder("C:\\Temp", {});
+  EXPECT_EQ(removal.reason, StayReason::kMounted);
+  EXPECT_EQ(removal.bytesRemoved, 30);
+  EXPECT_TRUE(prefix.Exists("C:\\Temp\\deep\\mnt"));
+  EXPECT_FALSE(prefix.Exists("C:\\Temp\\deep\\b.tmp"));
+  EXPECT_EQ(opens(), 0) << "the clean opened the mounted folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, MountBoundaryTest,
+                         ::testing::Values(MountIds::kStatx, MountIds::kHandle), SourceName);
+
+// A junk folder bind-mounted inside itself: each walk goes through it once,
+// never through the mount, whatever tells mounts apart; with no mount IDs at
+// all, the mount is the folder the walk is already in, and is not entered.
+using AncestorMountTest = MountSourceTest;
+
+TEST_P(AncestorMountTest, AFolderMountedInsideItselfNeverMakesAWalkLoop) {
+  prefix.FileOfSize("C:\\Temp\\a.tmp", 10);
+  prefix.FileOfSize("C:\\Temp\\sub\\b.tmp", 20);
+  prefix.Folder("C:\\Temp\\sub\\loop");
+  ScopedBindMount loop(prefix.Host("C:\\Temp"), prefix.Host("C:\\Temp\\sub\\loop"));
+  ASSERT_TRUE(loop.mounted());
+
+  EXPECT_EQ(platform->FolderSize("C:\\Temp", StopAfter(1000)), 30);
+  const Removal removal = platform->EmptyFolder("C:\\Temp", {}, {}, StopAfter(1000));
+  EXPECT_FALSE(removal.stopped) << "the walk went round the loop";
+  EXPECT_EQ(removal.reason, StayReason::kMounted);
+  EXPECT_EQ(removal.bytesRemoved, 30);
+  EXPECT_FALSE(prefix.Exists("C:\\Temp\\a.tmp"));
+  EXPECT_FALSE(prefix.Exists("C:\\Temp\\sub\\b.tmp"));
+  EXPECT_TRUE(prefix.Exists("C:\\Temp\\sub\\loop")) << "the mount point stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, AncestorMountTest,
+                         ::testing::Values(MountIds::kStatx, MountIds::kHandle, MountIds::kNone),
+                         SourceName);
 
 }  // namespace
 }  // namespace qm::testing

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/names.h"
+#include "platform/posix/kernel_seam.h"
 
 namespace qm {
 
@@ -32,7 +33,7 @@ template <typename Visit>
 bool ListFolder(int folder, Visit visit) {
   alignas(dirent64) char buffer[32768];
   for (;;) {
-    ssize_t got = getdents64(folder, buffer, sizeof buffer);
+    ssize_t got = Kernel().readListing(folder, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;

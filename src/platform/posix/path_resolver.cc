@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/posix/folder_reader.h"
+#include "platform/posix/kernel_seam.h"
 #include "platform/names.h"
 #include "platform/text.h"
 
@@ -99,7 +100,12 @@ bool IdentifyFolder(int fd, FolderId* id) {
   }
   id->device = makedev(info.stx_dev_major, info.stx_dev_minor);
   id->inode = info.stx_ino;
-  id->mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : MountIdByHandle(fd);
+  const MountIds source = Kernel().mountIds;
+  if (source == MountIds::kStatx && (info.stx_mask & STATX_MNT_ID) != 0) {
+    id->mount = info.stx_mnt_id;
+  } else {
+    id->mount = source == MountIds::kNone ? 0 : MountIdByHandle(fd);
+  }
   return true;
 }
 

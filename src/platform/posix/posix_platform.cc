@@ -143,7 +143,8 @@ bool PosixPlatform::DeleteFile(const FoundItem& item, StayReason* reason, int64_
     return false;
   }
   if (expected && !(item.id == IdOf(entry.info))) {
-    why = StayReason::kChanged;
+    // Another file now: mounted over the one the scan saw, or in its place.
+    why = IsMountedOver(entry) ? StayReason::kMounted : StayReason::kChanged;
     return false;
   }
   if (IsReadOnlyFile(entry.info)) {
