@@ -48,14 +48,19 @@ int HexValue(char c) {
 bool IsOctal(char16_t c) { return c >= '0' && c <= '7'; }
 bool IsHexUnit(char16_t c) { return c < 128 && HexValue(static_cast<char>(c)) >= 0; }
 
-bool AllAscii(const std::string& bytes) {
-  unsigned char any = 0;
-  for (unsigned char c : bytes) any |= c;
-  return (any & 0x80) == 0;
-}
-
-bool ValidUtf8(const std::string& bytes) {
+// Wine escapes every character above ASCII, so a hive is nearly all ASCII:
+// eight bytes at a time are stepped over until one is not.
+bool ValidUtf8(std::string_view bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   for (size_t at = 0; at < bytes.size();) {
+    if (at + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + at, 8);
+      if ((word & kHighBits) == 0) {
+        at += 8;
+        continue;
+      }
+    }
     const int length = text::CharLength(bytes, at);
     if (length == 1 && static_cast<unsigned char>(bytes[at]) >= 0x80) return false;
     at += length;
@@ -146,17 +151,17 @@ bool ParseHexBytes(std::string_view list, std::string* data) {
 
 // The line starting at `at`, without its line break; `next` the start of the
 // line after it.
-std::string_view LineAt(const std::string& bytes, size_t at, size_t limit, size_t* next) {
+std::string_view LineAt(std::string_view bytes, size_t at, size_t limit, size_t* next) {
   const void* found = std::memchr(bytes.data() + at, '\n', limit - at);
   size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : limit;
   *next = found ? end + 1 : limit;
   if (end > at && bytes[end - 1] == '\r') --end;
-  return std::string_view(bytes).substr(at, end - at);
+  return bytes.substr(at, end - at);
 }
 
 // One value line (and its continuation lines) at `at`; false when it is not
 // one Wine could read.
-bool ParseValue(const std::string& bytes, size_t at, size_t limit, ValueLine* out) {
+bool ParseValue(std::string_view bytes, size_t at, size_t limit, ValueLine* out) {
   size_t next;
   std::string_view line = LineAt(bytes, at, limit, &next);
   RegValue& value = out->value;
@@ -247,13 +252,12 @@ std::string FileTimeHex(int64_t unixSeconds) {
 bool Unescape(std::string_view raw, std::u16string* units) {
   units->clear();
   units->reserve(raw.size());
-  const std::string whole(raw);
   for (size_t at = 0; at < raw.size();) {
     const unsigned char c = static_cast<unsigned char>(raw[at]);
     if (c >= 0x80) {
-      const int length = text::CharLength(whole, at);
+      const int length = text::CharLength(raw, at);
       if (length == 1) return false;
-      char32_t code = text::CodePointAt(whole, at);
+      char32_t code = text::CodePointAt(raw, at);
       at += static_cast<size_t>(length);
       if (code >= 0x10000) {
         code -= 0x10000;
@@ -392,13 +396,21 @@ std::string FormatKeyLines(const std::string& path, int64_t unixSeconds, bool cr
          "#time=" + FileTimeHex(unixSeconds) + lineBreak;
 }
 
-RegStatus Hive::Load(std::string bytes) {
+RegStatus Hive::Load(std::string_view bytes) {
+  std::shared_ptr<char> copy(new char[bytes.size()], std::default_delete<char[]>());
+  std::memcpy(copy.get(), bytes.data(), bytes.size());
+  return Load(std::move(copy), bytes.size());
+}
+
+RegStatus Hive::Load(std::shared_ptr<const char> storage, size_t size) {
   nodes_.clear();
   blocks_.clear();
   table_.clear();
   tableHash_.clear();
   tableUsed_ = 0;
-  bytes_.clear();
+  storage_.reset();
+  bytes_ = {};
+  const std::string_view bytes(storage.get(), size);
   if (bytes.size() < kHeader.size() || bytes.compare(0, kHeader.size(), kHeader) != 0) {
     return RegStatus::kNotWineHive;
   }
@@ -416,13 +428,18 @@ RegStatus Hive::Load(std::string bytes) {
     start = start == std::string::npos ? 0 : start + 1;
     if (bytes[start] != '[') return RegStatus::kTruncated;
   }
-  if (!AllAscii(bytes) && !ValidUtf8(bytes)) return RegStatus::kInvalidUtf8;
-  bytes_ = std::move(bytes);
+  if (!ValidUtf8(bytes)) return RegStatus::kInvalidUtf8;
+  storage_ = std::move(storage);
+  bytes_ = bytes;
+  // Room for a block per 128 bytes, more than most hives hold, so that the
+  // index of a large hive is not copied over and over while it grows.
+  blocks_.reserve(size / 128);
+  nodes_.reserve(size / 256);
   nodes_.push_back(Node{});
   table_.assign(1024, -1);
   tableHash_.assign(1024, 0);
   if (!Index()) {
-    Load(std::string());
+    Load(std::string_view());
     return RegStatus::kNotWineHive;
   }
   return RegStatus::kOk;
@@ -540,10 +557,9 @@ bool Hive::Index() {
     if (nodes_[node].firstBlock < 0) {
       nodes_[node].firstBlock = index;
     } else {
-      int last = nodes_[node].firstBlock;
-      while (blocks_[last].nextOfSameKey >= 0) last = blocks_[last].nextOfSameKey;
-      blocks_[last].nextOfSameKey = index;
+      blocks_[nodes_[node].lastBlock].nextOfSameKey = index;
     }
+    nodes_[node].lastBlock = index;
     blocks_.push_back(block);
     at = next;
   }
@@ -627,15 +643,14 @@ size_t Hive::InsertionPoint(int node) const {
 }
 
 size_t Hive::ValueInsertionPoint(int node) const {
-  int b = nodes_[node].firstBlock;
+  const int b = nodes_[node].lastBlock;
   if (b < 0) return std::string::npos;
-  while (blocks_[b].nextOfSameKey >= 0) b = blocks_[b].nextOfSameKey;
   // After the last line that is not blank.
   size_t end = blocks_[b].end;
   while (end > blocks_[b].bodyBegin) {
     size_t lineStart = bytes_.rfind('\n', end - 2);
     lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-    const std::string_view line = std::string_view(bytes_).substr(lineStart, end - lineStart);
+    const std::string_view line = bytes_.substr(lineStart, end - lineStart);
     if (line.find_first_not_of("\r\n") != std::string_view::npos) break;
     end = lineStart;
   }

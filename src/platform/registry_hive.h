@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,8 +47,11 @@ class Hive {
   // line or a malformed key line, kTruncated for a file cut short (not ending
   // in a line break, or inside a continued value), kInvalidUtf8 for bytes that
   // are not UTF-8. The hive is empty after a failure.
-  RegStatus Load(std::string bytes);
-  const std::string& bytes() const { return bytes_; }
+  // The memory is the caller's choice, freed by the pointer's deleter.
+  RegStatus Load(std::shared_ptr<const char> bytes, size_t size);
+  // The same for a copy of `bytes`.
+  RegStatus Load(std::string_view bytes);
+  std::string_view bytes() const { return bytes_; }
   // Whether the file's lines end in CRLF; new lines are written alike.
   bool crlf() const { return crlf_; }
 
@@ -87,6 +91,7 @@ class Hive {
     int parent = -1;
     int firstChild = -1, nextSibling = -1;
     int firstBlock = -1;  // -1: a key that only its subkeys' paths imply
+    int lastBlock = -1;
   };
   struct Block {
     size_t begin = 0, end = 0;  // from its "[" line up to the next "[" line
@@ -98,7 +103,8 @@ class Hive {
   int AddChild(int parent, std::string name);
   bool Index();
 
-  std::string bytes_;
+  std::shared_ptr<const char> storage_;
+  std::string_view bytes_;  // the whole of storage_
   std::vector<Node> nodes_;
   std::vector<Block> blocks_;
   // (parent, folded name hash) -> node, open addressing; -1 empty.

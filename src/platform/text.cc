@@ -100,7 +100,7 @@ std::string FormatSignificant(double value, int significant) {
 
 }  // namespace
 
-int CharLength(const std::string& text, size_t at) {
+int CharLength(std::string_view text, size_t at) {
   if (at >= text.size()) return 1;
   const auto lead = static_cast<unsigned char>(text[at]);
   int length;
@@ -128,7 +128,7 @@ int CharLength(const std::string& text, size_t at) {
   return length;
 }
 
-char32_t CodePointAt(const std::string& text, size_t at) {
+char32_t CodePointAt(std::string_view text, size_t at) {
   if (at >= text.size()) return 0;
   static constexpr unsigned char kLeadBits[] = {0, 0xFF, 0x1F, 0x0F, 0x07};
   const int length = CharLength(text, at);

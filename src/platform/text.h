@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::text {
@@ -13,10 +14,10 @@ namespace qm::text {
 // Bytes taken by the character that starts at 0-based byte index `at`: 1 for
 // ASCII and for bytes that do not start a valid UTF-8 sequence. The one place
 // that knows the code page.
-int CharLength(const std::string& text, size_t at);
+int CharLength(std::string_view text, size_t at);
 // The code point of the character that CharLength measures at `at`: the byte
 // itself for a one-byte character (0 past the end).
-char32_t CodePointAt(const std::string& text, size_t at);
+char32_t CodePointAt(std::string_view text, size_t at);
 
 int Length(const std::string& text);
 

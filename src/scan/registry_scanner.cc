@@ -1,6 +1,7 @@
 #include "scan/registry_scanner.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/names.h"
 #include "platform/text.h"
@@ -130,9 +131,32 @@ RegStatus Collect(ScanContext& scan, Registry& registry, const std::string& key,
   return RegStatus::kOk;
 }
 
-bool SameEntry(const RegEntry& a, const RegEntry& b) {
-  return a.wholeKey == b.wholeKey && names::EqualIgnoringCase(a.key, b.key) &&
-         names::EqualIgnoringCase(a.value, b.value);
+// Each entry once, and nothing inside a key tree taken before it. Keys and
+// value names are compared ignoring case, through sets of their folded forms,
+// so that a key of thousands of values costs no more than a pass over them.
+std::vector<RegEntry> Distinct(const std::vector<RegEntry>& entries) {
+  std::vector<RegEntry> unique;
+  std::unordered_set<std::string> keys, values;
+  for (const RegEntry& entry : entries) {
+    const std::string key = text::UpperAscii(entry.key);
+    bool covered = keys.count(key) > 0;
+    for (size_t at = key.find('\\'); !covered && at != std::string::npos; at = key.find('\\', at + 1)) {
+      covered = keys.count(key.substr(0, at)) > 0;
+    }
+    std::string value;
+    if (!entry.wholeKey) {
+      value = key + '\0' + text::UpperAscii(entry.value);
+      covered = covered || values.count(value) > 0;
+    }
+    if (covered) continue;
+    if (entry.wholeKey) {
+      keys.insert(key);
+    } else {
+      values.insert(std::move(value));
+    }
+    unique.push_back(entry);
+  }
+  return unique;
 }
 
 }  // namespace
@@ -165,19 +189,7 @@ void EvaluateRegistryRule(ScanContext& scan, const JunkRule& rule) {
     if (status != RegStatus::kOk && status != RegStatus::kNotFound) failure = status;
     if (scan.Stopped()) return;
   }
-  // Each entry once, and nothing inside a key tree already taken.
-  std::vector<RegEntry> unique;
-  for (const RegEntry& entry : entries) {
-    const bool covered = std::any_of(unique.begin(), unique.end(), [&](const RegEntry& taken) {
-      if (SameEntry(taken, entry)) return true;
-      if (!taken.wholeKey) return false;
-      const std::string inside = taken.key + "\\";
-      return names::EqualIgnoringCase(entry.key.substr(0, inside.size()), inside) ||
-             (!entry.wholeKey && names::EqualIgnoringCase(entry.key, taken.key));
-    });
-    if (!covered) unique.push_back(entry);
-  }
-
+  std::vector<RegEntry> unique = Distinct(entries);
   int64_t rowTotal = 0;
   const size_t firstItem = scan.state.RegistryItems.size();
   for (RegEntry& entry : unique) {

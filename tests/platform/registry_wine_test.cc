@@ -240,6 +240,50 @@ TEST_F(WineRegistryTest, DeletionBacksUpFirstAndTakesOnlyItsLines) {
       << System();
 }
 
+// A hive of several megabytes is read through its own kind of buffer, and a
+// key of a thousand values loses half of them in one rewrite of the file.
+TEST_F(WineRegistryTest, ALargeHiveLosesManyValuesOfOneKeyInOneGo) {
+  std::string user = kUser + "\n[Software\\\\History] 1797114134\n#time=1dd8a873d3dc57e\n";
+  std::vector<std::string> gone;
+  std::vector<RegEntry> entries;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string line = "\"v" + std::to_string(i) + "\"=\"C:\\\\p" + std::to_string(i) + ".exe\"\n";
+    user += line;
+    if (i % 2 == 0) {
+      gone.push_back(line);
+      entries.push_back(Value("HKCU\\Software\\History", "V" + std::to_string(i)));
+    }
+  }
+  for (int i = 0; user.size() < (size_t{6} << 20); ++i) {
+    user += "\n[Software\\\\Filler\\\\Key" + std::to_string(i % 5000) + "] 1797114134\n"
+            "#time=1dd8a873d3dc57e\n\"Data\"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,11\n";
+  }
+  WriteHostFile(prefix_.Root() + "/user.reg", user);
+  registry_ = OpenWineRegistry(prefix_.Root());
+  RegValue value;
+  ASSERT_EQ(registry_->ReadValue("HKCU\\Software\\History", "v999", &value), RegStatus::kOk);
+  std::string text;
+  ASSERT_TRUE(RegValueText(value, &text));
+  EXPECT_EQ(text, "C:\\p999.exe");
+
+  int backups = 0;
+  RegBackup saved;
+  std::vector<RegStatus> results;
+  ASSERT_EQ(registry_->Delete(entries, [&](const RegBackup& b) { ++backups; saved = b; return true; },
+                              &results),
+            RegStatus::kOk);
+  EXPECT_EQ(results, std::vector<RegStatus>(entries.size(), RegStatus::kOk));
+  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(saved.size(), entries.size());
+  EXPECT_EQ(User(), Without(user, gone));
+  // What is read afterwards is the new file, not what was read before.
+  EXPECT_EQ(registry_->ReadValue("HKCU\\Software\\History", "v998", &value), RegStatus::kNotFound);
+  std::vector<RegValue> values;
+  ASSERT_EQ(registry_->Values("HKCU\\Software\\History", &values), RegStatus::kOk);
+  ASSERT_EQ(values.size(), 500u);
+  EXPECT_EQ(values[0].name, "v1");
+}
+
 TEST_F(WineRegistryTest, NoBackupMeansNoChange) {
   std::vector<RegStatus> results;
   EXPECT_EQ(registry_->Delete({Key(kRecent), Value(kRunMru, "b")}, [](const RegBackup&) { return false; },

@@ -4,14 +4,18 @@
 // owner; nothing is written while the prefix's wineserver runs, since it
 // would overwrite the change with its own copy.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 
+#include "platform/names.h"
 #include "platform/places.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/registry.h"
@@ -65,6 +69,7 @@ struct HiveFile {
   RegStatus status = RegStatus::kOk;
   Stamp stamp;
   hive::Hive hive;
+  unsigned generation = 0;  // counts the loads, so that nothing read before is used after
 };
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -76,6 +81,24 @@ bool WriteAll(int fd, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Memory for the bytes of a hive, not cleared first since one read fills it.
+// A hive may be tens of megabytes: such a buffer is asked for in huge pages
+// where the kernel gives them on request, since faulting it in 4 KB pages
+// costs far more than reading the file (ten times as much on a virtual
+// machine). Empty when there is no memory.
+std::shared_ptr<char> HiveBuffer(size_t size) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (size < 2 * kHugePage) return std::shared_ptr<char>(new char[size], std::default_delete<char[]>());
+  const size_t length = size + kHugePage;  // room to start on a huge page boundary
+  void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + kHugePage - 1) & ~(kHugePage - 1);
+  ::madvise(reinterpret_cast<void*>(start), length - (start - reinterpret_cast<uintptr_t>(mapped)),
+            MADV_HUGEPAGE);
+  return std::shared_ptr<char>(reinterpret_cast<char*>(start),
+                               [mapped, length](char*) { ::munmap(mapped, length); });
 }
 
 // The folded name and the values of one section, merged with any other
@@ -107,33 +130,30 @@ class WineRegistry final : public Registry {
 
   RegStatus Values(const std::string& key, std::vector<RegValue>* values) override {
     values->clear();
-    HiveFile* file = nullptr;
-    int node = -1;
-    RegStatus status = Locate(key, &file, &node);
-    if (status != RegStatus::kOk) return status;
-    std::vector<hive::ValueLine> lines;
-    status = file->hive.Values(node, &lines);
+    const std::vector<hive::ValueLine>* lines = nullptr;
+    const RegStatus status = LinesOf(key, &lines);
     if (status != RegStatus::kOk) return status;
     // A name written twice (a hand-edited file): Wine keeps the later data.
     std::map<std::string, size_t> seen;
-    for (hive::ValueLine& line : lines) {
+    for (const hive::ValueLine& line : *lines) {
       const auto [it, added] = seen.emplace(Fold(line.value.name), values->size());
       if (added) {
-        values->push_back(std::move(line.value));
+        values->push_back(line.value);
       } else {
-        (*values)[it->second] = std::move(line.value);
+        (*values)[it->second] = line.value;
       }
     }
     return RegStatus::kOk;
   }
 
   RegStatus ReadValue(const std::string& key, const std::string& name, RegValue* value) override {
-    std::vector<RegValue> values;
-    const RegStatus status = Values(key, &values);
+    const std::vector<hive::ValueLine>* lines = nullptr;
+    const RegStatus status = LinesOf(key, &lines);
     if (status != RegStatus::kOk) return status;
-    for (RegValue& v : values) {
-      if (Fold(v.name) == Fold(name)) {
-        *value = std::move(v);
+    // The last line of the name holds, as in Values.
+    for (auto line = lines->rbegin(); line != lines->rend(); ++line) {
+      if (names::EqualIgnoringCase(line->value.name, name)) {
+        *value = line->value;
         return RegStatus::kOk;
       }
     }
@@ -186,9 +206,15 @@ class WineRegistry final : public Registry {
       if (file.loaded) Refresh(&file);
     }
 
-    // Each entry looked at again, and what is about to go collected.
+    // Each entry looked at again, and what is about to go collected with
+    // its hive and key.
+    struct Going {
+      size_t entry;
+      HiveFile* file;
+      int node;
+    };
     RegBackup sections;
-    std::vector<size_t> going;
+    std::vector<Going> going;
     for (size_t i = 0; i < entries.size(); ++i) {
       HiveFile* file = nullptr;
       int node = -1;
@@ -198,38 +224,42 @@ class WineRegistry final : public Registry {
       }
       if (status == RegStatus::kOk) status = ExportUnchanged(entries[i], &sections);
       (*results)[i] = status;
-      if (status == RegStatus::kOk) going.push_back(i);
+      if (status == RegStatus::kOk) going.push_back({i, file, node});
     }
     if (!going.empty() && !backup(sections)) {
-      for (size_t i : going) (*results)[i] = RegStatus::kBackupFailed;
+      for (const Going& g : going) (*results)[g.entry] = RegStatus::kBackupFailed;
       going.clear();
     }
 
-    // One edit per hive.
+    // One edit per hive. The values going from one key are picked out in
+    // one pass over its lines, however many of them go.
     for (HiveFile& file : hives_) {
       hive::Edit edit;
       std::vector<int> removedKeys;
+      std::map<int, std::vector<std::string>> valuesByKey;  // folded names
       std::vector<size_t> mine;
-      for (size_t i : going) {
-        HiveFile* owner = nullptr;
-        int node = -1;
-        if (Locate(entries[i].key, &owner, &node) != RegStatus::kOk || owner != &file) continue;
-        mine.push_back(i);
-        if (entries[i].wholeKey) {
-          const auto ranges = file.hive.TreeRanges(node);
+      for (const Going& g : going) {
+        if (g.file != &file) continue;
+        mine.push_back(g.entry);
+        if (entries[g.entry].wholeKey) {
+          const auto ranges = file.hive.TreeRanges(g.node);
           edit.removals.insert(edit.removals.end(), ranges.begin(), ranges.end());
-          removedKeys.push_back(node);
-          continue;
+          removedKeys.push_back(g.node);
+        } else {
+          valuesByKey[g.node].push_back(Fold(entries[g.entry].value));
         }
+      }
+      if (mine.empty()) continue;
+      for (auto& [node, names] : valuesByKey) {
+        std::sort(names.begin(), names.end());
         std::vector<hive::ValueLine> lines;
         file.hive.Values(node, &lines);
         for (const hive::ValueLine& line : lines) {
-          if (Fold(line.value.name) == Fold(entries[i].value)) {
+          if (std::binary_search(names.begin(), names.end(), Fold(line.value.name))) {
             edit.removals.emplace_back(line.begin, line.end);
           }
         }
       }
-      if (mine.empty()) continue;
       KeepParents(file.hive, removedKeys, &edit);
       const RegStatus status = Write(&file, file.hive.Apply(edit));
       for (size_t i : mine) (*results)[i] = status;
@@ -314,6 +344,7 @@ class WineRegistry final : public Registry {
   }
 
   static void Load(HiveFile* file) {
+    ++file->generation;
     file->loaded = true;
     file->missing = false;
     file->status = RegStatus::kOk;
@@ -330,10 +361,15 @@ class WineRegistry final : public Registry {
       file->status = RegStatus::kUnreadable;
       return;
     }
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    const size_t size = static_cast<size_t>(st.st_size);
+    std::shared_ptr<char> bytes = HiveBuffer(size);
+    if (!bytes) {
+      file->status = RegStatus::kUnreadable;
+      return;
+    }
     size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+      const ssize_t n = ::read(fd.get(), bytes.get() + done, size - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         file->status = RegStatus::kUnreadable;
@@ -342,9 +378,8 @@ class WineRegistry final : public Registry {
       if (n == 0) break;
       done += static_cast<size_t>(n);
     }
-    bytes.resize(done);
     file->stamp = StampOf(st);
-    file->status = file->hive.Load(std::move(bytes));
+    file->status = file->hive.Load(std::move(bytes), done);
   }
 
   // Reads a hive not read yet, or again when the file is no longer the one
@@ -448,14 +483,41 @@ class WineRegistry final : public Registry {
       ::unlink(temporary.c_str());
       return RegStatus::kWriteFailed;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0) file->stamp = StampOf(st);
-    file->status = file->hive.Load(bytes);
+    // Read again when next asked for: a clean seldom looks at a hive after
+    // changing it.
+    file->loaded = false;
+    file->hive.Load(std::string_view());
+    ++file->generation;
     return RegStatus::kOk;
+  }
+
+  // The value lines of a key, parsed once for a run of calls on the same
+  // key: a rule or a clean that takes a thousand values of one key reads
+  // them one at a time.
+  RegStatus LinesOf(const std::string& key, const std::vector<hive::ValueLine>** lines) {
+    HiveFile* file = nullptr;
+    int node = -1;
+    const RegStatus status = Locate(key, &file, &node);
+    if (status != RegStatus::kOk) return status;
+    if (lastLines_.file != file || lastLines_.node != node || lastLines_.generation != file->generation) {
+      lastLines_.file = file;
+      lastLines_.node = node;
+      lastLines_.generation = file->generation;
+      lastLines_.status = file->hive.Values(node, &lastLines_.lines);
+    }
+    *lines = &lastLines_.lines;
+    return lastLines_.status;
   }
 
   std::string prefix_;
   HiveFile hives_[2];
+  struct {
+    const HiveFile* file = nullptr;
+    int node = -1;
+    unsigned generation = 0;
+    RegStatus status = RegStatus::kOk;
+    std::vector<hive::ValueLine> lines;
+  } lastLines_;
 };
 
 }  // namespace
