@@ -30,9 +30,8 @@ void SetTicked(HWND box, bool ticked) {
   SendMessageW(box, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-// A tooltip on a disabled box: the tooltip control watches the parent's area
-// of the box, because a disabled control receives no mouse messages.
-void AddTip(HWND tips, HWND parent, HWND control, const std::wstring& text) {
+// The tool of `tips` for `control`: the parent's area of the control.
+TOOLINFOW ToolOf(HWND parent, HWND control) {
   TOOLINFOW tool{};
   tool.cbSize = sizeof(tool);
   tool.uFlags = TTF_SUBCLASS;
@@ -40,6 +39,13 @@ void AddTip(HWND tips, HWND parent, HWND control, const std::wstring& text) {
   tool.uId = reinterpret_cast<UINT_PTR>(control);
   GetWindowRect(control, &tool.rect);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&tool.rect), 2);
+  return tool;
+}
+
+// A tooltip on a disabled box: the tooltip control watches the parent's area
+// of the box, because a disabled control receives no mouse messages.
+void AddTip(HWND tips, HWND parent, HWND control, const std::wstring& text) {
+  TOOLINFOW tool = ToolOf(parent, control);
   tool.lpszText = const_cast<wchar_t*>(text.c_str());
   SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -93,11 +99,20 @@ void MainWindow::DisableCategoriesWithoutRules() {
       tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                               window_, nullptr, GetModuleHandleW(nullptr), nullptr);
       // The tooltip's own font may hold no Chinese.
-      SendMessageW(tips_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+      SendMessageW(tips_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
     }
     SetTicked(boxes_[k], false);
     EnableWindow(boxes_[k], FALSE);
     AddTip(tips_, window_, boxes_[k], text::Widen(kNoRulesTip));
+  }
+}
+
+void MainWindow::DpiChanged() {
+  if (!tips_) return;
+  SendMessageW(tips_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
+  for (HWND box : boxes_) {
+    TOOLINFOW tool = ToolOf(window_, box);
+    SendMessageW(tips_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
 

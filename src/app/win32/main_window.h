@@ -44,6 +44,10 @@ class MainWindow final : public WindowHost {
 
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
+ protected:
+  // The tooltips' font and the areas they watch.
+  void DpiChanged() override;
+
  private:
   void DisableCategoriesWithoutRules();
   void StartSearch();

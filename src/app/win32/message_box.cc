@@ -22,11 +22,11 @@ constexpr int kButtonPadding = 24;
 
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS;
 
-// The size `text` takes in the UI font: its widest line, wrapped at
+// The size `text` takes in the UI font for `dpi`: its widest line, wrapped at
 // `maxWidth` pixels.
-SIZE TextExtent(const std::wstring& text, int maxWidth) {
+SIZE TextExtent(const std::wstring& text, int maxWidth, int dpi) {
   HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, UiFont());
+  HGDIOBJ old = SelectObject(screen, UiFont(dpi));
   RECT natural{0, 0, 0, 0};
   DrawTextW(screen, text.c_str(), -1, &natural, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
   RECT wrapped{0, 0, std::min<LONG>(natural.right, maxWidth), 0};
@@ -57,13 +57,13 @@ class BoxWindow final : public WindowHost {
   // Places the controls around the text as the UI font draws it, and sizes
   // the box to hold them.
   void LayOut() {
-    const SIZE textSize = TextExtent(text_, Scaled(kTextWidth));
+    const SIZE textSize = TextExtent(text_, Scaled(kTextWidth), Dpi());
     std::vector<int> widths;
     int buttonsWidth = 0;
     for (const BoxButton& button : buttons_) {
       if (!widths.empty()) buttonsWidth += Scaled(kGap) / 2;
       widths.push_back(std::max(Scaled(kButtonWidth),
-                                static_cast<int>(TextExtent(text::Widen(button.text), MAXSHORT).cx) +
+                                static_cast<int>(TextExtent(text::Widen(button.text), MAXSHORT, Dpi()).cx) +
                                     Scaled(kButtonPadding)));
       buttonsWidth += widths.back();
     }
@@ -138,6 +138,9 @@ class BoxWindow final : public WindowHost {
     }
     return DefWindowProcW(window, message, wParam, lParam);
   }
+
+ protected:
+  void DpiChanged() override { LayOut(); }
 
  private:
   // The owner comes back before the box goes, so that it gets the activation.

@@ -56,7 +56,7 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
   // UI font, as paths may hold Chinese.
   ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
                                                LVS_EX_INFOTIP);
-  SendMessageW(ListView_GetToolTips(list_), WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+  SendMessageW(ListView_GetToolTips(list_), WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
   for (int column = 0; column < 3; ++column) {
     std::wstring title = text::Widen(kColumns[column].title);
     LVCOLUMNW header{};
@@ -81,6 +81,11 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
 ResultsWindow::~ResultsWindow() {
   StopWorker(state_.WorkerThread, updates_);
   if (window_) DestroyWindow(window_);
+}
+
+void ResultsWindow::DpiChanged() {
+  for (int column = 0; column < 3; ++column) ListView_SetColumnWidth(list_, column, Scaled(kColumns[column].width));
+  SendMessageW(ListView_GetToolTips(list_), WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
 }
 
 void ResultsWindow::Show() {

@@ -64,6 +64,10 @@ class ResultsWindow final : public WindowHost, public ResultsView {
 
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
+ protected:
+  // The columns' widths and the info tip's font.
+  void DpiChanged() override;
+
  private:
   struct Row {
     std::string name;  // the rule's name, which a reason is shown before

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include <array>
-#include <cmath>
+#include <map>
 
 #include "app/win32/message_box.h"
 #include "app/win32/resources.h"
@@ -41,11 +41,11 @@ bool FontInstalled(const wchar_t* face) {
   return found;
 }
 
-HFONT MakeUiFont() {
+HFONT MakeUiFont(int dpi) {
   for (const wchar_t* face : kFontFaces) {
     if (!FontInstalled(face)) continue;
     LOGFONTW font{};
-    font.lfHeight = -Scaled(kFontPixels);
+    font.lfHeight = -Scaled(kFontPixels, dpi);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
@@ -62,6 +62,13 @@ LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
   }
   auto* host = reinterpret_cast<WindowHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!host) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_DPICHANGED) {
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    host->ApplyDpi(HIWORD(wParam));
+    return 0;
+  }
   // Labels and tick boxes on the window's own face colour.
   if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN) {
     SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
@@ -93,21 +100,37 @@ void RegisterHostClass(const wchar_t* className) {
 
 }  // namespace
 
-double ScreenScale() {
-  static const double scale = [] {
+int SystemDpi() {
+  static const int dpi = [] {
     HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    const int found = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi / 96.0 : 1.0;
+    return found > 0 ? found : USER_DEFAULT_SCREEN_DPI;
   }();
-  return scale;
+  return dpi;
 }
 
-int Scaled(int pixels) { return static_cast<int>(std::lround(pixels * ScreenScale())); }
+int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, USER_DEFAULT_SCREEN_DPI); }
 
-HFONT UiFont() {
-  static const HFONT font = MakeUiFont();
+HFONT UiFont(int dpi) {
+  static std::map<int, HFONT> fonts;
+  HFONT& font = fonts[dpi];
+  if (!font) font = MakeUiFont(dpi);
   return font;
+}
+
+int WindowHost::Scaled(int pixels) const { return win32::Scaled(pixels, dpi_); }
+
+void WindowHost::KeepControl(HWND control, Box box) { controls_.emplace_back(control, box); }
+
+void WindowHost::ApplyDpi(int dpi) {
+  dpi_ = dpi;
+  for (const auto& [control, box] : controls_) {
+    SetWindowPos(control, nullptr, Scaled(box.x), Scaled(box.y), Scaled(box.width), Scaled(box.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(dpi)), TRUE);
+  }
+  DpiChanged();
 }
 
 HWND MakeTopWindow(const wchar_t* className, WindowHost& host, int x, int y, int width, int height) {
@@ -127,11 +150,15 @@ HWND MakeOwnedWindow(const wchar_t* className, WindowHost& host, HWND owner, con
 
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, Box box,
                  int id) {
+  auto* host = reinterpret_cast<WindowHost*>(GetWindowLongPtrW(parent, GWLP_USERDATA));
+  const int dpi = host ? host->Dpi() : SystemDpi();
   HWND control = CreateWindowExW(0, className, text::Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                 Scaled(box.x), Scaled(box.y), Scaled(box.width), Scaled(box.height),
-                                 parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+                                 Scaled(box.x, dpi), Scaled(box.y, dpi), Scaled(box.width, dpi),
+                                 Scaled(box.height, dpi), parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                 nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(dpi)), FALSE);
+  if (host && control) host->KeepControl(control, box);
   return control;
 }
 

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qm::win32 {
 
@@ -14,21 +16,47 @@ struct Box {
   int x, y, width, height;
 };
 
-// Registers the window class `name` whose procedure hands each message to the
-// object passed to MakeTopWindow (through its WindowHost base).
+// The system's DPI, which windows are made in.
+int SystemDpi();
+// `pixels` at 96 DPI in `dpi`, by default the system's.
+int Scaled(int pixels, int dpi = SystemDpi());
+
+// The system's Chinese UI font at 12 pixels scaled to `dpi`: Microsoft YaHei UI
+// where there is one, else another font that holds Chinese, else the default
+// GUI font. Made once per DPI, for the life of the process.
+HFONT UiFont(int dpi = SystemDpi());
+
+// The object behind a top-level window: MakeTopWindow and MakeOwnedWindow
+// register a window class whose procedure hands each message to it. It keeps
+// the window's DPI and the controls MakeControl made, so that a move to a
+// monitor of another DPI (WM_DPICHANGED) puts the window in the rectangle the
+// system suggests and the controls in their boxes and font for the new DPI.
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
   virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+  // The DPI the window is laid out for: the system's at first, then that of
+  // the monitor it was last moved to.
+  int Dpi() const { return dpi_; }
+  // `pixels` at 96 DPI in the window's DPI.
+  int Scaled(int pixels) const;
+
+  // Records `control` in `box` (96-DPI pixels) of its window's client area.
+  void KeepControl(HWND control, Box box);
+  // Lays the window out for `dpi`: the kept controls' places and font, then
+  // DpiChanged.
+  void ApplyDpi(int dpi);
+
+ protected:
+  // What else scales with the DPI besides the kept controls: column widths,
+  // tooltip areas, a layout measured from the texts.
+  virtual void DpiChanged() {}
+
+ private:
+  int dpi_ = SystemDpi();
+  std::vector<std::pair<HWND, Box>> controls_;
 };
-
-// `scale` of the screen: DPI / 96.
-double ScreenScale();
-int Scaled(int pixels);
-
-// The system's Chinese UI font at 12 pixels (scaled): Microsoft YaHei UI where
-// there is one, else another font that holds Chinese, else the default GUI font.
-HFONT UiFont();
 
 // A fixed-size top-level window titled "Quillmoder" at (x, y) whose frame is
 // width × height, whose messages go to `host`.
@@ -38,7 +66,8 @@ HWND MakeTopWindow(const wchar_t* className, WindowHost& host, int x, int y, int
 HWND MakeOwnedWindow(const wchar_t* className, WindowHost& host, HWND owner, const std::string& title,
                      DWORD style, DWORD extendedStyle, int width, int height);
 
-// A child control of `parent` in its client area, in the UI font.
+// A child control of `parent` in its client area, in the UI font, kept by
+// `parent`'s host.
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, Box box,
                  int id);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -45,15 +46,34 @@ bool PumpUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// Where the control sits in its window's client area, in 96-DPI pixels scaled.
-void ExpectPlace(HWND control, Box box) {
+// Where the control sits in its window's client area, in 96-DPI pixels scaled
+// to `dpi`.
+void ExpectPlace(HWND control, Box box, int dpi = win32::SystemDpi()) {
   RECT rect;
   ASSERT_TRUE(GetWindowRect(control, &rect));
   MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
-  EXPECT_EQ(rect.left, Scaled(box.x)) << WindowText(control);
-  EXPECT_EQ(rect.top, Scaled(box.y)) << WindowText(control);
-  EXPECT_EQ(rect.right - rect.left, Scaled(box.width)) << WindowText(control);
-  EXPECT_EQ(rect.bottom - rect.top, Scaled(box.height)) << WindowText(control);
+  EXPECT_EQ(rect.left, Scaled(box.x, dpi)) << WindowText(control);
+  EXPECT_EQ(rect.top, Scaled(box.y, dpi)) << WindowText(control);
+  EXPECT_EQ(rect.right - rect.left, Scaled(box.width, dpi)) << WindowText(control);
+  EXPECT_EQ(rect.bottom - rect.top, Scaled(box.height, dpi)) << WindowText(control);
+}
+
+// The pixel height of the control's font.
+int FontHeight(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+  return std::abs(font.lfHeight);
+}
+
+std::vector<LONG> Corners(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+// Tells `window` it moved to a monitor of `dpi`, suggesting `frame`; where the
+// window is then.
+RECT MovedToDpi(HWND window, int dpi, RECT frame) {
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+  RECT now{};
+  GetWindowRect(window, &now);
+  return now;
 }
 
 // The control's text as the system draws it: with the font it was given, or
@@ -191,6 +211,32 @@ TEST_F(Win32WindowsTest, MainWindowHasTheBoxesAndButtonsInTheirPlaces) {
   // A box without rules stays unticked whatever the start asks for.
   window.TickCategories({1, 1, 0, 1});
   for (int k = 0; k < 4; ++k) EXPECT_EQ(Ticked(window.CategoryBox(k)), k != 2 && withRules[k]) << k;
+}
+
+// Moved to a monitor of 144 DPI and back, the windows take the rectangle the
+// system suggests and their controls and fonts scale; the columns too.
+TEST_F(Win32WindowsTest, WindowsFollowTheMonitorsDpi) {
+  const int system = win32::SystemDpi();
+  win32::MainWindow window(state_, *platform_, EmbeddedRulesBlob());
+  for (const int dpi : {144, system}) {
+    SCOPED_TRACE(dpi);
+    const RECT frame{100, 60, 100 + Scaled(298, dpi), 60 + Scaled(181, dpi)};
+    EXPECT_EQ(Corners(MovedToDpi(window.Window(), dpi, frame)), Corners(frame));
+    ExpectPlace(window.CategoryBox(2), {16, 88, 80, 16}, dpi);
+    ExpectPlace(window.StartButton(), {160, 24, 112, 32}, dpi);
+    EXPECT_EQ(FontHeight(window.StartButton()), Scaled(12, dpi));
+  }
+
+  state_.SystemInfo = ReadSystemInfo(*platform_);
+  ASSERT_TRUE(PrepareSearch(state_, EmbeddedRulesBlob(), {true, false, false, false}));
+  win32::ResultsWindow results(state_, *platform_, EmbeddedRulesBlob());
+  const RECT frame{0, 0, Scaled(620, 144), Scaled(368, 144)};
+  EXPECT_EQ(Corners(MovedToDpi(results.Window(), 144, frame)), Corners(frame));
+  ExpectPlace(results.ResultList(), {16, 40, 584, 248}, 144);
+  ExpectPlace(results.CleanButton(), {480, 304, 120, 24}, 144);
+  EXPECT_EQ(FontHeight(results.StatusLabel()), Scaled(12, 144));
+  EXPECT_EQ(ListView_GetColumnWidth(results.ResultList(), kColumnPath), Scaled(350, 144));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(results.CleanButton()); }));
 }
 
 // Every text of the main window, the tooltip of a box without rules
