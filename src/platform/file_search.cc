@@ -8,7 +8,7 @@ namespace qm {
 
 bool FileSearch::Next(FindEntry* entry) {
   if (next_ >= entries_.size()) return false;
-  *entry = entries_[next_++];
+  *entry = std::move(entries_[next_++]);  // each entry is handed out once
   return true;
 }
 

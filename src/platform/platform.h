@@ -235,11 +235,12 @@ class Platform {
   // with the names as stored ("D:\$Recycle.Bin\S-1-5-21-1001"), sorted like
   // a search. Links, mounted folders and other drives' roots are passed over.
   virtual std::vector<std::string> RecycleBinFolders(const StopCheck& stop = {}) = 0;
-  // While held (a clean holds it for its whole run), resolving a name that is
-  // missing in its exact spelling reads each folder at most once and reuses
-  // that listing, so many vanished items of one large folder cost one listing;
-  // names that appear meanwhile in another letter case are not seen then.
-  // Releasing drops the listings.
+  // While held (a scan or a clean holds it for its whole run), resolving a
+  // name that is missing in its exact spelling reads each folder at most once
+  // and reuses that listing, so many vanished items of one large folder cost
+  // one listing, and a folder found in another letter case is opened as
+  // stored from then on; names that appear meanwhile in another letter case
+  // are not seen then. Releasing drops the listings.
   virtual void HoldListings(bool hold) = 0;
 
   // The path as this machine's own file system names it: below the drive's

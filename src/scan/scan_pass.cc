@@ -39,6 +39,19 @@ std::vector<CategoryRecord> TickedRecords(AppState& state) {
   return all;
 }
 
+// Holds the place's listings while it is scanned: rule after rule looks in
+// the same folders, which are then read and walked once.
+class HeldListings {
+ public:
+  explicit HeldListings(Platform& platform) : platform_(platform) { platform_.HoldListings(true); }
+  ~HeldListings() { platform_.HoldListings(false); }
+  HeldListings(const HeldListings&) = delete;
+  HeldListings& operator=(const HeldListings&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
 // Every record at one place, path by path. False when the scan was asked to stop.
 bool ScanOnePlace(ScanContext& scan, const std::vector<CategoryRecord>& records) {
   for (const CategoryRecord& record : records) {
@@ -87,6 +100,7 @@ void ScanPlaces(AppState& state, const std::vector<ScanPlace>& places, ResultsVi
     ScanContext scan(state, *place.Platform, view);
     scan.place = index;
     scan.placeName = place.Name;
+    const HeldListings held(*place.Platform);
     if (LeftoverHost* host = place.Platform->Leftovers()) {
       // Its rows are other junk found by looking, not by rules: the category
       // boxes, which choose rules, do not bear on it.

@@ -212,6 +212,39 @@ TEST_F(FilesTest, HeldListingsReadAFolderOnceForOtherLetterCases) {
   EXPECT_EQ(platform->FileSize("C:\\d\\late.tmp"), 1);
 }
 
+// While a scan holds the listings, a folder found in another letter case is
+// opened by its stored name, and a folder searched twice is listed once. A
+// link put in a remembered folder's place is still never followed, and each
+// entry of a reused listing is looked at afresh.
+TEST_F(FilesTest, HeldListingsNeverLeadThroughALinkOrToAGoneFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows looks names up ignoring letter case itself and holds no listings";
+#endif
+  QM_SKIP_WITHOUT_LINKS();
+  prefix.File("C:\\users\\bob\\Temp\\a.tmp", "abc");
+  prefix.File("C:\\users\\bob\\Temp\\b.tmp", "de");
+  prefix.Folder("C:\\users\\bob\\Temp\\sub");
+  platform->HoldListings(true);
+  EXPECT_EQ(platform->FileSize("C:\\Users\\Bob\\Temp\\a.tmp"), 3);
+  EXPECT_EQ(platform->HostPath("C:\\Users\\Bob\\Temp\\missing\\x"),
+            prefix.Host("C:\\users\\bob\\Temp") + "/missing/x");
+  EXPECT_EQ(Names(platform->FindFirst("C:\\Users\\Bob\\Temp\\*", FindFilter::kFolders)),
+            (std::vector<std::string>{".", "..", "sub"}));
+  std::filesystem::remove(prefix.Host("C:\\users\\bob\\Temp\\b.tmp"));
+  EXPECT_EQ(Names(platform->FindFirst("C:\\Users\\Bob\\Temp\\*", FindFilter::kNonFolders)),
+            std::vector<std::string>{"a.tmp"});
+
+  std::filesystem::rename(prefix.Host("C:\\users\\bob"), prefix.Root() + "/moved");
+  std::filesystem::create_directory_symlink(Outside(), prefix.Host("C:\\users\\bob"));
+  WriteHostFile(Outside() + "/Temp/a.tmp", "outside");
+  EXPECT_EQ(platform->FileSize("C:\\Users\\Bob\\Temp\\a.tmp"), -1);
+  EXPECT_TRUE(Names(platform->FindFirst("C:\\Users\\Bob\\Temp\\*", FindFilter::kAny)).empty());
+  EXPECT_EQ(platform->FolderSize("C:\\Users\\Bob\\Temp"), 0);
+  EXPECT_FALSE(platform->DeleteFile("C:\\Users\\Bob\\Temp\\a.tmp"));
+  platform->HoldListings(false);
+  EXPECT_TRUE(HostExists(Outside() + "/Temp/a.tmp"));
+}
+
 TEST_F(FilesTest, ReadFileOpensForWriting) {
   prefix.File("C:\\rules.bin", std::string("a\0b\xFF", 4));
   prefix.File("C:\\locked.bin", "x");

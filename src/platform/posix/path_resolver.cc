@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -17,19 +18,34 @@ namespace qm {
 
 namespace {
 
-// The whole relative path in one call, refusing every link on the way and any
+// The relative path in one call, refusing every link on the way and any
 // escape from the root. Fails (for the careful walk to decide) when a part is
 // missing in this letter case, is a link, or the kernel lacks openat2.
-UniqueFd OpenExactly(int root, const WindowsPath& path, size_t depth, int flags) {
-  std::string relative;
-  for (size_t i = 0; i < depth; ++i) {
-    if (i) relative += '/';
-    relative += path.parts[i];
-  }
+UniqueFd OpenBeneath(int root, const std::string& relative, int flags) {
   open_how how{};
   how.flags = static_cast<uint64_t>(flags);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
   return UniqueFd(static_cast<int>(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how)));
+}
+
+// `stored`, the first `from` parts as stored, followed by the path's parts
+// up to `to` as given, joined by "/".
+std::string SpelledPath(std::string stored, const WindowsPath& path, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (!stored.empty()) stored += '/';
+    stored += path.parts[i];
+  }
+  return stored;
+}
+
+// The key of the first `count` parts of the path among the spellings kept.
+std::string FolderKey(const WindowsPath& path, size_t count) {
+  std::string key(1, path.drive);
+  for (size_t i = 0; i < count; ++i) {
+    key += '/';
+    key += path.parts[i];
+  }
+  return key;
 }
 
 // Opens the folder `name` of the open folder O_PATH, refusing a link, a file
@@ -51,23 +67,43 @@ UniqueFd OpenFolderPart(int folder, const FolderId& parent, const char* name, Fo
 
 // One part after another, matching each part before `exactFrom` ignoring
 // letter case when its exact name is missing, and refusing a mounted folder.
+// The walk starts below the first `known` parts when they still open as
+// `stored` says, and the cache remembers how far it got.
 UniqueFd OpenStepByStep(int root, const WindowsPath& path, size_t depth, size_t exactFrom,
-                        ListingCache* cache) {
+                        ListingCache* cache, size_t known, std::string stored) {
   UniqueFd current;
   FolderId here;
-  if (!IdentifyFolder(root, &here)) return {};
-  for (size_t i = 0; i < depth; ++i) {
-    const int folder = i == 0 ? root : current.get();
-    FolderId id;
-    UniqueFd next = OpenFolderPart(folder, here, path.parts[i].c_str(), &id);
-    std::string stored;
-    if (!next.valid() && errno == ENOENT && i < exactFrom &&
-        LookUpName(folder, path.parts[i], &stored, nullptr, cache)) {
-      next = OpenFolderPart(folder, here, stored.c_str(), &id);
+  if (known > 0) {
+    current = OpenBeneath(root, stored, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (!current.valid() || !IdentifyFolder(current.get(), &here)) {
+      current = UniqueFd();
+      known = 0;
+      stored.clear();
     }
-    if (!next.valid()) return {};
+  }
+  if (known == 0 && !IdentifyFolder(root, &here)) return {};
+  size_t reached = known;
+  for (; reached < depth; ++reached) {
+    const int folder = current.valid() ? current.get() : root;
+    const std::string& part = path.parts[reached];
+    FolderId id;
+    UniqueFd next = OpenFolderPart(folder, here, part.c_str(), &id);
+    std::string name = part;
+    if (!next.valid() && errno == ENOENT && reached < exactFrom &&
+        LookUpName(folder, part, &name, nullptr, cache)) {
+      next = OpenFolderPart(folder, here, name.c_str(), &id);
+    }
+    if (!next.valid()) break;
+    if (!stored.empty()) stored += '/';
+    stored += name;
     current = std::move(next);
     here = id;
+  }
+  const int error = errno;
+  if (reached > known) cache->RememberFolders(path, reached, stored);
+  if (reached < depth) {
+    errno = error;
+    return {};
   }
   return current;
 }
@@ -172,6 +208,40 @@ void ListingCache::Hold(bool hold) {
   std::lock_guard lock(mutex_);
   held_ = hold;
   listings_.clear();
+  folders_.clear();
+  searchedEntries_.reset();
+}
+
+Listing ListingCache::LastSearched(const FolderId& folder) {
+  std::lock_guard lock(mutex_);
+  return held_ && searchedEntries_ && searched_ == folder ? searchedEntries_ : nullptr;
+}
+
+void ListingCache::RememberSearched(const FolderId& folder, Listing entries) {
+  std::lock_guard lock(mutex_);
+  if (!held_) return;
+  searched_ = folder;
+  searchedEntries_ = std::move(entries);
+}
+
+size_t ListingCache::KnownFolders(const WindowsPath& path, size_t limit, std::string* stored) {
+  std::lock_guard lock(mutex_);
+  if (!held_ || folders_.empty()) return 0;
+  std::string key = FolderKey(path, limit);
+  for (size_t count = limit; count > 0; --count) {
+    auto found = folders_.find(key);
+    if (found != folders_.end()) {
+      *stored = found->second;
+      return count;
+    }
+    key.resize(key.size() - path.parts[count - 1].size() - 1);
+  }
+  return 0;
+}
+
+void ListingCache::RememberFolders(const WindowsPath& path, size_t count, const std::string& stored) {
+  std::lock_guard lock(mutex_);
+  if (held_ && count > 0) folders_[FolderKey(path, count)] = stored;
 }
 
 bool ListingCache::Find(int folder, const std::string& name, std::string* stored, bool* used) {
@@ -260,8 +330,12 @@ UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int acc
     return folder;
   }
   // The last part is opened O_PATH without O_DIRECTORY, which neither
-  // triggers an automount nor crosses a mount (RESOLVE_NO_XDEV).
-  UniqueFd folder = OpenExactly(root, path, depth, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  // triggers an automount nor crosses a mount (RESOLVE_NO_XDEV). Folders
+  // found before in another letter case are opened as they are stored.
+  std::string known;
+  const size_t knownParts = listings_.KnownFolders(path, std::min(depth, exactFrom), &known);
+  UniqueFd folder = OpenBeneath(root, SpelledPath(known, path, knownParts, depth),
+                                O_PATH | O_NOFOLLOW | O_CLOEXEC);
   FolderId id;
   if (folder.valid() && !IdentifyFolder(folder.get(), &id)) {
     folder = UniqueFd();
@@ -269,13 +343,42 @@ UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int acc
   }
   // A mount or link on the way is refused, not looked for in another spelling.
   if (!folder.valid() && errno != EXDEV && errno != ELOOP && errno != ENOTDIR) {
-    folder = OpenStepByStep(root, path, depth, exactFrom, &listings_);
+    folder = OpenStepByStep(root, path, depth, exactFrom, &listings_, knownParts, std::move(known));
   }
   if (folder.valid() && access != O_PATH) {
     folder = UniqueFd(openat(folder.get(), ".", access | O_DIRECTORY | O_CLOEXEC));
   }
   why = folder.valid() ? StayReason::kNone : WhyUnreachable(errno);
   return folder;
+}
+
+std::vector<std::string> PathResolver::StoredNames(const WindowsPath& path) const {
+  std::vector<std::string> names;
+  const int root = Root(path.drive);
+  if (root < 0) return names;
+  std::string known;
+  const size_t knownParts = listings_.KnownFolders(path, path.parts.size(), &known);
+  UniqueFd folder;
+  FolderId id;
+  if (knownParts > 0) {
+    folder = OpenBeneath(root, known, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (folder.valid() && IdentifyFolder(folder.get(), &id)) {
+      names = text::Split(known, "/");
+    } else {
+      folder = UniqueFd();
+    }
+  }
+  if (!folder.valid()) folder = UniqueFd(openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (size_t i = names.size(); i < path.parts.size() && folder.valid(); ++i) {
+    std::string stored;
+    struct stat info;
+    if (!LookUpName(folder.get(), path.parts[i], &stored, &info, &listings_)) break;
+    folder = S_ISDIR(info.st_mode) ? UniqueFd(openat(folder.get(), stored.c_str(),
+                                                     O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                                   : UniqueFd();
+    names.push_back(std::move(stored));
+  }
+  return names;
 }
 
 bool PathResolver::FindEntry(const WindowsPath& path, FoundEntry* entry, size_t listedParts,

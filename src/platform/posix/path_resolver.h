@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -39,8 +40,19 @@ uint64_t MountIdByHandle(int fd);
 // system), or, without mount IDs, its device does.
 bool IsMountPoint(const FolderId& child, const FolderId& parent);
 
-// Folder listings kept while a clean holds them, for the case-insensitive
-// look-up of many names in one large folder. Safe to share between threads.
+// A folder's entry as its listing gives it: the name and the listing's own
+// type (d_type, DT_UNKNOWN where the file system tells none).
+struct ListedEntry {
+  std::string name;
+  unsigned char type;
+};
+using Listing = std::shared_ptr<const std::vector<ListedEntry>>;
+
+// Folder listings and folder spellings kept while a scan or a clean holds
+// them: the case-insensitive look-up of many names in one large folder, the
+// same folders looked up for rule after rule, and one folder searched for
+// folders and then for files, each read or walked once. Safe to share
+// between threads.
 class ListingCache {
  public:
   void Hold(bool hold);
@@ -49,12 +61,28 @@ class ListingCache {
   // False when none matches; `*used` is false when the cache is not held and
   // the caller must read the folder itself.
   bool Find(int folder, const std::string& name, std::string* stored, bool* used);
+  // When held: how many of the first `limit` parts of `path` a look-up found
+  // before as folders, with their names as stored joined by "/" in `stored`;
+  // 0 when none (or not held).
+  size_t KnownFolders(const WindowsPath& path, size_t limit, std::string* stored);
+  // When held: remembers that the first `count` parts of `path` are the
+  // folders `stored` (names as stored, joined by "/").
+  void RememberFolders(const WindowsPath& path, size_t count, const std::string& stored);
+  // When held: the entries of the folder a search listed last, when
+  // `folder` is that folder; null otherwise.
+  Listing LastSearched(const FolderId& folder);
+  // When held: remembers the entries of the folder a search just listed.
+  void RememberSearched(const FolderId& folder, Listing entries);
 
  private:
   std::mutex mutex_;
   bool held_ = false;
   // Per folder (device, inode): each upper-cased name and its stored form.
   std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, std::string>> listings_;
+  // The drive letter and the parts as given, joined by "/": their stored names.
+  std::unordered_map<std::string, std::string> folders_;
+  FolderId searched_;
+  Listing searchedEntries_;
 };
 
 // The name under which `name` is stored in the open folder: `name` itself
@@ -129,8 +157,14 @@ class PathResolver {
   // missing path; `reason` (when given) says why (kNone: it is missing).
   bool FindEntry(const WindowsPath& path, FoundEntry* entry, size_t listedParts = 0,
                  StayReason* reason = nullptr) const;
+  // The path's leading parts that exist, as stored: each looked up as
+  // LookUpName does, going on only through real folders (no link), up to the
+  // first part that is missing or no folder, which is the last one given.
+  std::vector<std::string> StoredNames(const WindowsPath& path) const;
   // See Platform::HoldListings.
   void HoldListings(bool hold) { listings_.Hold(hold); }
+  // The listings held, for the searches.
+  ListingCache& Listings() const { return listings_; }
 
  private:
   std::map<char, UniqueFd> roots_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/posix/folder_reader.h"
 #include "platform/posix/folder_walk.h"
@@ -92,24 +93,33 @@ FileSearch PosixPlatform::FindFirst(const std::string& pattern, FindFilter filte
   FolderReader reader(resolver_.OpenFolder(folder, folder.parts.size(), O_RDONLY));
   FolderId here;
   if (!reader.valid() || !IdentifyFolder(reader.fd(), &here)) return {};
+  // A rule taking a folder's subfolders and then its files searches it twice
+  // in a row: while the listings are held, the second search reuses the
+  // first one's listing (each entry is still looked at afresh).
+  Listing listing = resolver_.Listings().LastSearched(here);
+  if (!listing) {
+    auto read = std::make_shared<std::vector<ListedEntry>>();
+    while (const dirent* entry = reader.Next()) read->push_back({entry->d_name, entry->d_type});
+    resolver_.Listings().RememberSearched(here, read);
+    listing = std::move(read);
+  }
 
   std::vector<FindEntry> found;
-  while (const dirent* entry = reader.Next()) {
+  for (const ListedEntry& entry : *listing) {
     // The listing's own entry type passes over what the filter drops without
     // asking the file system; what is no folder (for its size, read-only bit
     // and identity) and entries of unknown type are looked at once.
-    const unsigned char type = entry->d_type;
-    const bool isFolder = type == DT_DIR;
-    if (type != DT_UNKNOWN && filter != FindFilter::kAny && (filter == FindFilter::kFolders) != isFolder) {
+    const bool isFolder = entry.type == DT_DIR;
+    if (entry.type != DT_UNKNOWN && filter != FindFilter::kAny &&
+        (filter == FindFilter::kFolders) != isFolder) {
       continue;
     }
+    if (!names::IsWindowsName(entry.name) || !names::MatchesWildcard(mask, entry.name)) continue;
     FindEntry match;
-    match.name = entry->d_name;
-    if (!names::IsWindowsName(match.name) || !names::MatchesWildcard(mask, match.name)) continue;
     struct statx info{};
     if (isFolder) {
       info.stx_mode = S_IFDIR;
-    } else if (!StatEntry(reader.fd(), entry->d_name, &info)) {
+    } else if (!StatEntry(reader.fd(), entry.name.c_str(), &info)) {
       continue;
     } else {
       match.id = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
@@ -119,6 +129,7 @@ FileSearch PosixPlatform::FindFirst(const std::string& pattern, FindFilter filte
         match.size = static_cast<int64_t>(info.stx_size);
       }
     }
+    match.name = entry.name;
     match.attributes = AttributesOf(match.name, info.stx_mode);
     found.push_back(std::move(match));
   }
@@ -274,19 +285,11 @@ std::string PosixPlatform::HostPath(const std::string& path) {
   WindowsPath parsed;
   if (!ParseWindowsPath(path, &parsed) || resolver_.Root(parsed.drive) < 0) return {};
   std::string host = drives_.at(parsed.drive);
-  // Parts are looked up while each one found is a real folder; the rest is
-  // written as the path gives it.
-  UniqueFd folder(openat(resolver_.Root(parsed.drive), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  for (const std::string& part : parsed.parts) {
-    std::string stored = part;
-    struct stat info;
-    const bool found = folder.valid() && LookUpName(folder.get(), part, &stored, &info);
-    folder = found && S_ISDIR(info.st_mode)
-                 ? UniqueFd(openat(folder.get(), stored.c_str(),
-                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
-                 : UniqueFd();
+  // The parts found are written as stored, the rest as the path gives them.
+  const std::vector<std::string> stored = resolver_.StoredNames(parsed);
+  for (size_t i = 0; i < parsed.parts.size(); ++i) {
     if (!host.ends_with('/')) host += '/';
-    host += stored;
+    host += i < stored.size() ? stored[i] : parsed.parts[i];
   }
   if (parsed.endsWithSeparator && !host.ends_with('/')) host += '/';
   return host;
