@@ -29,6 +29,7 @@ bool FindPlaces(const std::string& prefix, PlaceChoice* choice, std::string* mes
     return false;
   }
   PutFirst(chosen, &choice->places);
+  choice->named = 1;
   return true;
 }
 

@@ -17,6 +17,10 @@ namespace qm {
 struct PlaceChoice {
   std::vector<Place> places;  // in the drop-down's order; the first is chosen at first
   PlaceSources sources;       // for a folder the user picks, and the home shown as "~"
+  // How many places at the front the command line named (--prefix): the
+  // window starts with them, every one at once when there are several,
+  // whatever place was remembered.
+  size_t named = 0;
   // The platform over a place; tests give one they can watch.
   std::function<std::unique_ptr<Platform>(const Place&)> openPlatform = &Platform::FromPlace;
 };
@@ -39,8 +43,8 @@ class OpenedPlaces {
 };
 
 // The places of this machine. With `prefix` (the folder given with --prefix)
-// not empty, the place at that folder comes first; false, with the message
-// for the user, when that folder is no place.
+// not empty, the place at that folder comes first, as the one named; false,
+// with the message for the user, when that folder is no place.
 bool FindPlaces(const std::string& prefix, PlaceChoice* choice, std::string* message);
 
 // Puts the place first: the listed place at the same folder (and profile)

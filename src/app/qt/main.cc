@@ -165,12 +165,21 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
   std::string message;
   const std::string first = line.prefixes.empty() ? std::string() : line.prefixes.front();
   const bool leftovers = line.leftovers || IsLeftoversName(first);
-  if (!qm::FindPlaces(leftovers ? std::string() : first, &places, &message)) {
+  if (line.prefixes.size() > 1) {
+    // The places named, and no others: "全部位置" is then what the user named,
+    // as --scan with the same --prefix options takes.
+    if (!ReadPlaces(line, &places.places)) return qm::kExitError;
+    places.sources = qm::PlaceSources::FromSystem();
+    places.named = places.places.size();
+  } else if (!qm::FindPlaces(leftovers ? std::string() : first, &places, &message)) {
     Complain(qm::UiText(message));
     return qm::kExitError;
   }
   qm::Place leftoversPlace;
-  if (leftovers && qm::LeftoversPlace(places.sources, &leftoversPlace)) qm::PutFirst(leftoversPlace, &places.places);
+  if (leftovers && places.named <= 1 && qm::LeftoversPlace(places.sources, &leftoversPlace)) {
+    qm::PutFirst(leftoversPlace, &places.places);
+    places.named = 1;
+  }
   std::string notice;
   qm::SettingsStore settings = RunSettings(line, &notice);
   if (!notice.empty()) {

@@ -99,12 +99,14 @@ MainWindow::MainWindow(AppState& state, PlaceChoice places, std::string rulesBlo
 
   DisableCategoriesWithoutRules();
   // The first place found, not every place: cleaning them all, game leftovers
-  // included, is the user's own choice (or a remembered one).
-  ListPlaces(OffersAllPlaces() ? 1 : 0);
+  // included, is the user's own choice (or a remembered one), as it is when
+  // the command line names several places.
+  ListPlaces(places_.named > 1 ? 0 : OffersAllPlaces() ? 1 : 0);
   keepList_->setVisible(settings_ != nullptr);
   if (!settings_) return;
   const Settings& remembered = settings_->settings;
   if (remembered.categoriesSaved) TickCategories(remembered.categories);
+  if (places_.named > 0) return;  // the places named now, not the one remembered
   if (remembered.place == kAllPlacesChoice) {
     ChoosePlaceAt(OffersAllPlaces() ? 0 : -1);
     return;

@@ -1,5 +1,6 @@
 // The main window's place row over a fixture home: the places found, the one
 // chosen deciding where the scan works, "浏览..." and the case of no place.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -101,6 +102,51 @@ TEST_F(PlaceRowTest, BrowseTakesAPlaceAndRefusesAnyOtherFolder) {
   EXPECT_EQ(places->count(), found + 2);
   EXPECT_EQ(places->currentText().toStdString(), portalText);
   EXPECT_EQ(state.SystemInfo.UserName, "steamuser");
+}
+
+// Several places named with --prefix are the drop-down's places, and every
+// one of them is chosen at first; one named place is chosen at first. Either
+// way the command line wins over the place remembered, not over the boxes.
+TEST_F(PlaceRowTest, NamedPlacesAreChosenAtFirstOverTheRememberedOne) {
+  MakeHostPrefix(fixture.Root() + "/picked", {"zoe"});
+  WriteHostFile(fixture.PortalPrefix() + "/drive_c/junk/sys/shader.tmp", std::string(2048, 'x'));
+  WriteHostFile(fixture.Root() + "/picked/drive_c/junk/sys/old.tmp", std::string(4096, 'y'));
+  Place portal, picked;
+  ASSERT_TRUE(PlaceAt(fixture.PortalPrefix(), fixture.Sources(), &portal));
+  ASSERT_TRUE(PlaceAt(fixture.Root() + "/picked", fixture.Sources(), &picked));
+  SettingsStore store;
+  store.settings.place = picked.hostPath;
+  store.settings.categories = {1, 0, 0, 0};
+  store.settings.categoriesSaved = true;
+
+  {
+    PlaceChoice one = FoundPlaces();
+    PutFirst(portal, &one.places);
+    one.named = 1;
+    store.settings.place = fixture.Root() + "/custom";  // the WINEPREFIX place, listed too
+    MainWindow single(state, one, TestRulesBlob(), &store);
+    EXPECT_EQ(single.PlaceBox()->currentText().toStdString(), portalText);
+  }
+
+  store.settings.place = picked.hostPath;
+  MainWindow window(state, PlaceChoice{.places = {portal, picked}, .sources = fixture.Sources(), .named = 2},
+                    TestRulesBlob(), &store);
+  window.show();
+  QComboBox* places = window.PlaceBox();
+  ASSERT_EQ(places->count(), 3);
+  EXPECT_EQ(places->itemText(0).toStdString(), "全部位置（2 个）");
+  EXPECT_EQ(places->currentIndex(), 0);
+  EXPECT_FALSE(window.CategoryBox(kBrowserJunk)->isChecked()) << "the remembered boxes still count";
+
+  QTest::mouseClick(window.StartButton(), Qt::LeftButton);
+  const std::unique_ptr<OpenedPlaces> opened = window.TakePlaces();
+  const std::unique_ptr<ResultsWindow> results = window.TakeResultsWindow();
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return results->CleanButton()->isEnabled(); }));
+  ASSERT_EQ(opened->List().size(), 2u);
+  EXPECT_EQ(RowPaths(*results->ResultList()), (std::vector<std::string>{"C:\\junk\\sys\\", "C:\\junk\\sys\\"}));
+  EXPECT_EQ(state.PlaceText, "全部位置（2 个）");
+  EXPECT_EQ(store.settings.place, kAllPlacesChoice);
 }
 
 TEST_F(PlaceRowTest, WithNothingFoundTheDropDownSaysSoAndStartExplains) {
