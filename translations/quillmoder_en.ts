@@ -599,6 +599,10 @@ Values of the same name are replaced by the backup&apos;s.</translation>
         <translation>Wine is running in these places: %1.</translation>
     </message>
     <message>
+        <source>Wine 正在这些游戏的前缀中运行，它们的残留这次不会清理：%1。</source>
+        <translation>Wine is running in the prefixes of these games, so their leftovers are not cleaned this time: %1.</translation>
+    </message>
+    <message>
         <source>设置文件“%1”已损坏，已移到“%2”，本次使用默认设置。</source>
         <translation>The settings file &quot;%1&quot; is broken; it was moved to &quot;%2&quot; and the defaults are used this time.</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "app/clean_question.h"
 
 #include <algorithm>
+#include <map>
 
 #include "scan/scan_pass.h"
 #include "scan/sizes.h"
@@ -49,6 +50,26 @@ std::vector<size_t> RunningPlaces(const AppState& state, const std::vector<ScanP
     if (ticked && !places[place].HostPath.empty() && running(places[place].HostPath)) found.push_back(place);
   }
   return found;
+}
+
+std::vector<std::string> RunningLeftovers(const AppState& state,
+                                          const std::function<bool(const std::string&)>& running) {
+  std::map<std::string, bool> asked;
+  std::vector<std::string> names;
+  for (const ResultRow& row : state.ResultRows) {
+    if (row.WinePrefix.empty() || !row.Shown || !row.Ticked || row.LeftOut || row.ItemCount == 0) continue;
+    auto [answer, first] = asked.try_emplace(row.WinePrefix, false);
+    if (first) answer->second = running(row.WinePrefix);
+    const std::string& name = row.Game.empty() ? row.Type : row.Game;
+    if (answer->second && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+std::string RunningLeftoversText(const std::vector<std::string>& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) list += (i ? "、" : "") + names[i];
+  return "Wine 正在这些游戏的前缀中运行，它们的残留这次不会清理：" + list + "。";
 }
 
 std::string SelectionStatusText(const AppState& state) {

@@ -32,6 +32,15 @@ std::string RunningWineText(const std::vector<std::string>& places);
 std::vector<size_t> RunningPlaces(const AppState& state, const std::vector<ScanPlace>& places,
                                   const std::function<bool(const std::string&)>& running);
 
+// The leftovers a clean would take from Wine prefixes where `running` says
+// Wine runs now (asked once of each prefix): the game's name, or the row's
+// text where it names no game, each once. The clean keeps them whatever the
+// answer, so the question says so.
+std::vector<std::string> RunningLeftovers(const AppState& state,
+                                          const std::function<bool(const std::string&)>& running);
+// The line saying so, naming them.
+std::string RunningLeftoversText(const std::vector<std::string>& names);
+
 // Where a clean works, as the question names it: the place chosen in the main
 // window, else drive C: and the host folder it maps to.
 std::string CleanPlaceText(const AppState& state);

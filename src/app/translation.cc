@@ -24,6 +24,7 @@ constexpr std::array kTemplates = {
     QT_TRANSLATE_NOOP("UiText", "将删除 %1 项垃圾，共 %2 MB。"),
     QT_TRANSLATE_NOOP("UiText", "位置：%1"),
     QT_TRANSLATE_NOOP("UiText", "Wine 正在这些位置运行：%1。"),
+    QT_TRANSLATE_NOOP("UiText", "Wine 正在这些游戏的前缀中运行，它们的残留这次不会清理：%1。"),
     QT_TRANSLATE_NOOP("UiText", "设置文件“%1”已损坏，已移到“%2”，本次使用默认设置。"),
     QT_TRANSLATE_NOOP("UiText", "设置文件“%1”已损坏，本次使用默认设置。"),
     QT_TRANSLATE_NOOP("UiText", "无法读取设置文件“%1”，本次使用默认设置。"),

@@ -32,8 +32,13 @@ EmptyRules RulesFor(const ResultRow& row) {
   return {.keepFilesWithBytes = !row.Shown};
 }
 
-// What is left of an item: a file's size, or a folder's.
-int64_t BytesOf(Platform& platform, const std::string& path) {
+// What is left of a row's item: a file's size, or a folder's; a leftover's as
+// its row counts it, without the saves it keeps.
+int64_t BytesOf(Platform& platform, const ResultRow& row, const std::string& path) {
+  if (LeftoverHost* host = platform.Leftovers()) {
+    const int64_t bytes = host->Measure(path, {});
+    return row.SavesPath.empty() ? bytes : bytes - std::min(bytes, host->Measure(row.SavesPath, {}));
+  }
   int64_t size = FileSize(platform, path);
   return size == 0 && IsExistingDirectory(platform, path) ? FolderSize(platform, path) : size;
 }
@@ -222,7 +227,7 @@ size_t ApplyOutcomes(AppState& state, const std::vector<ScanPlace>& places, Resu
       row.Bytes = 0;
       for (const FoundItem& item : outcomes[i].itemsLeft) {
         items.push_back(item);
-        row.Bytes = AddBytes(row.Bytes, BytesOf(*places[row.Place].Platform, item.path));
+        row.Bytes = AddBytes(row.Bytes, BytesOf(*places[row.Place].Platform, row, item.path));
       }
       row.Ticked = false;
       itemsLeft += outcomes[i].itemsLeft.size();
@@ -298,6 +303,8 @@ std::string ReasonText(StayReason reason) {
       return "【已挂载】";
     case StayReason::kChanged:
       return "【其他】已变化";
+    case StayReason::kWineRunning:
+      return "【正在使用】Wine 正在运行";
     case StayReason::kCloudFile:
       return "【其他】云端文件";
     case StayReason::kOther:

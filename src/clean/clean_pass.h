@@ -41,7 +41,8 @@ CleanSelection SelectedForClean(const AppState& state);
 
 // The reason a row shows for items that stayed, a mark in 【】 and maybe words
 // after it, as the registry's reasons: "【只读】", "【无权限】", "【正在使用】",
-// "【已挂载】", "【其他】已变化", "【其他】云端文件" or "【其他】"; empty for kNone.
+// "【已挂载】", "【其他】已变化", "【其他】云端文件", "【其他】" or, for a
+// leftover of a prefix where Wine runs, "【正在使用】Wine 正在运行"; empty for kNone.
 std::string ReasonText(StayReason reason);
 
 // Registry rows go first, all of a place's entries in one deletion through

@@ -30,6 +30,12 @@ bool SavesGoToo(const AppState& state, const ResultRow& row) {
 Removal CleanLeftover(LeftoverHost& host, const AppState& state, const ResultRow& row,
                       const FoundItem& item, const RemovalProgress& progress, const StopCheck& stop) {
   if (item.kind == EntryKind::kNone) return {};
+  // A game started again since the scan: its prefix is no leftover now.
+  if (!row.WinePrefix.empty() && host.WineRunning(row.WinePrefix)) {
+    Removal running;
+    running.reason = StayReason::kWineRunning;
+    return running;
+  }
   if (!row.SavesPath.empty() && !SavesGoToo(state, row)) {
     std::string keptAt;
     Removal kept;

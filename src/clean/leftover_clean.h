@@ -14,8 +14,9 @@ namespace qm {
 // ticked as well.
 bool SavesGoToo(const AppState& state, const ResultRow& row);
 
-// Removes the leftover `item` of `row` while it is still what the scan saw,
-// keeping its saves first unless they go too. Saves that cannot be kept
+// Removes the leftover `item` of `row` while it is still what the scan saw
+// and Wine does not run in its prefix (kWineRunning), keeping its saves
+// first unless they go too. Saves that cannot be kept
 // (moved, changed, or the move failed) leave everything, with the reason.
 Removal CleanLeftover(LeftoverHost& host, const AppState& state, const ResultRow& row,
                       const FoundItem& item, const RemovalProgress& progress, const StopCheck& stop);

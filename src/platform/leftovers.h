@@ -78,6 +78,9 @@ struct Leftover {
   std::string path;   // the host path that goes
   std::string saves;  // kSteamPrefix: the user folder kept aside, when there is one
   bool ticked = true; // whether the row is ticked at first
+  // The Wine prefix it belongs to (a game's for its shader cache): nothing of
+  // it goes while Wine runs there. Empty for the download caches.
+  std::string winePrefix = {};
 };
 
 struct LeftoverFindings {
@@ -113,6 +116,8 @@ class LeftoverHost {
   // `saves` untouched or restored.
   virtual StayReason KeepSaves(const FoundItem& leftover, const FoundItem& saves, const std::string& label,
                                std::string* keptAt) = 0;
+  // True when Wine runs in the prefix folder (wine_server.h).
+  virtual bool WineRunning(const std::string& prefix) = 0;
   // $XDG_DATA_HOME/quillmoder/kept-saves.
   virtual std::string KeptSavesFolder() = 0;
   // The host path as texts show it: the home folder as "~".

@@ -109,6 +109,7 @@ enum class StayReason {
   kInUse,         // busy: in use by another program
   kMounted,       // a mounted folder or file, never entered or measured
   kCloudFile,     // a cloud-file placeholder: deleting it would delete the file in the cloud
+  kWineRunning,   // Wine runs in the prefix it belongs to
   kChanged,       // no longer what the scan saw: another kind or identity, a link on its path
   kOther,         // anything else: a name kept by the rules, a listing that failed
 };

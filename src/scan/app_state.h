@@ -62,6 +62,7 @@ struct ResultRow {
   std::string Game = {};
   std::string SavesPath = {};
   std::string SavesLabel = {};
+  std::string WinePrefix = {};  // a leftover's Wine prefix: the row stays while Wine runs there
   bool Registry = false;      // the row lists registry entries: its items are
                               // RegistryItems[FirstItem, FirstItem + ItemCount)
   std::string Reason = {};    // why a registry row cannot be cleaned, when known

@@ -88,6 +88,7 @@ bool ScanLeftovers(ScanContext& scan, LeftoverHost& host) {
     const bool game = item.kind == Leftover::Kind::kSteamPrefix || item.kind == Leftover::Kind::kShaderCache;
     ResultRow row{.Type = LeftoverRowType(item), .Ticked = item.ticked};
     if (game) row.Game = item.name;
+    row.WinePrefix = item.winePrefix;
     FoundItem seen, savesSeen;
     const int64_t total = host.Measure(item.path, stop, &seen);
     const int64_t saves = item.saves.empty() ? 0 : host.Measure(item.saves, stop, &savesSeen);
@@ -105,7 +106,7 @@ bool ScanLeftovers(ScanContext& scan, LeftoverHost& host) {
     AddRow(scan, std::move(row), seen);
     if (!item.saves.empty()) {
       ResultRow savesRow{.Type = "已卸载游戏的存档（连同存档删除）：" + item.name, .Bytes = saves,
-                         .Ticked = false, .Game = item.name};
+                         .Ticked = false, .Game = item.name, .WinePrefix = item.winePrefix};
       AddRow(scan, std::move(savesRow), savesSeen);
     }
   }

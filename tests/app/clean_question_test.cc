@@ -133,5 +133,37 @@ TEST(CleanQuestionTest, LabelAddsTheTickedMegabytesOnlyWhileSomeShownRowIsUntick
               HasSubstr("共 " + MegabytesText(2 << 20) + " MB"));
 }
 
+TEST(CleanQuestionTest, TheQuestionNamesTheTickedLeftoversWhoseWineRunsNow) {
+  AppState state;
+  auto leftover = [](std::string type, std::string game, std::string prefix, bool ticked) {
+    ResultRow row = Row(true, ticked);
+    row.Type = std::move(type);
+    row.Game = std::move(game);
+    row.WinePrefix = std::move(prefix);
+    row.ItemCount = 1;
+    return row;
+  };
+  state.ResultRows = {
+      leftover("已卸载游戏的前缀：Fallout 4", "Fallout 4", "/s/compatdata/377160/pfx", true),
+      leftover("已卸载游戏的着色器缓存：Fallout 4", "Fallout 4", "/s/compatdata/377160/pfx", true),
+      leftover("已卸载游戏的前缀：Portal", "Portal", "/s/compatdata/400/pfx", false),  // unticked
+      leftover("已卸载游戏的前缀：Quake", "Quake", "/s/compatdata/2310/pfx", true),    // not running
+      leftover("Lutris 不再使用的前缀：witcher", "", "/g/witcher", true),
+      leftover("winetricks 下载缓存", "", "", true),
+  };
+  std::vector<std::string> asked;
+  const auto running = [&](const std::string& prefix) {
+    asked.push_back(prefix);
+    return prefix != "/s/compatdata/2310/pfx";
+  };
+  const std::vector<std::string> names = RunningLeftovers(state, running);
+  EXPECT_EQ(names, (std::vector<std::string>{"Fallout 4", "Lutris 不再使用的前缀：witcher"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"/s/compatdata/377160/pfx", "/s/compatdata/2310/pfx", "/g/witcher"}));
+  EXPECT_EQ(RunningLeftoversText(names),
+            "Wine 正在这些游戏的前缀中运行，它们的残留这次不会清理：Fallout 4、Lutris 不再使用的前缀：witcher。");
+  state.ResultRows[0].LeftOut = state.ResultRows[1].LeftOut = state.ResultRows[4].LeftOut = true;
+  EXPECT_TRUE(RunningLeftovers(state, running).empty());
+}
+
 }  // namespace
 }  // namespace qm

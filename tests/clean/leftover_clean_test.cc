@@ -16,6 +16,7 @@
 #include "scan/leftover_scan.h"
 #include "scan/sizes.h"
 #include "support/fixture_home.h"
+#include "support/folder_held_open.h"
 #include "support/private_mounts.h"
 #include "support/recording_view.h"
 #include "support/scoped_env.h"
@@ -131,6 +132,28 @@ TEST_F(LeftoverCleanTest, WhenTheSavesCannotBeMovedNothingOfThePrefixGoes) {
   EXPECT_FALSE(HostExists(steamapps_ + "/shadercache/377160"));  // the cache holds no saves
   ASSERT_EQ(view_.Rows().size(), 2u);
   EXPECT_EQ(view_.Rows()[0][2], steamapps_ + "/compatdata/377160");
+}
+
+TEST_F(LeftoverCleanTest, AGameWhoseWineStartedAfterTheScanKeepsAllItsLeftovers) {
+  const std::string compat = steamapps_ + "/compatdata/377160", cache = steamapps_ + "/shadercache/377160";
+  const std::string before = Snapshot(compat) + Snapshot(cache);
+  std::unique_ptr<FolderHeldOpen> wine;
+  ScanAndClean({}, [&] {
+    wine = std::make_unique<FolderHeldOpen>(compat + "/pfx");
+    ASSERT_TRUE(wine->Held());
+  });
+  EXPECT_EQ(Snapshot(compat) + Snapshot(cache), before);
+  EXPECT_FALSE(HostExists(Kept()));
+  // The rows stay with what they hold, and say why.
+  const std::vector<std::array<std::string, 3>> rows = view_.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][1], "48.832 KB");
+  EXPECT_EQ(rows[2][1], "6.83594 KB");
+  const std::vector<std::string> calls = view_.Calls();
+  for (const char* call : {"reason 0 【正在使用】Wine 正在运行", "reason 2 【正在使用】Wine 正在运行"}) {
+    EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+  }
+  EXPECT_EQ(view_.Statuses().back(), "清理完成！  成功清理 " + MegabytesText(0) + " MB垃圾，2 项未能清理");
 }
 
 // A leftover, or the saves of one, swapped for another entry between the scan

@@ -302,15 +302,20 @@ void ResultsWindow::AskToClean() {
   // figures name what the default takes.
   const std::vector<size_t> running = RunningPlaces(state_, places_, wineRunning);
   LeaveOutPlaces(state_, running);
-  std::string question = CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_));
+  std::string warning;
   if (!running.empty()) {
     std::vector<std::string> names;
     for (size_t place : running) {
       names.push_back(places_[place].Name.empty() ? places_[place].HostPath : places_[place].Name);
     }
-    question = RunningWineText(names) + "\n\n" + question;
+    warning = RunningWineText(names);
   }
-  auto* box = new QMessageBox(running.empty() ? QMessageBox::Question : QMessageBox::Warning,
+  // Leftovers of prefixes where Wine runs stay whatever the answer.
+  const std::vector<std::string> games = RunningLeftovers(state_, wineRunning);
+  if (!games.empty()) warning += (warning.empty() ? "" : "\n") + RunningLeftoversText(games);
+  std::string question = CleanQuestionText(SelectedForClean(state_), CleanPlaceText(state_));
+  if (!warning.empty()) question = warning + "\n\n" + question;
+  auto* box = new QMessageBox(warning.empty() ? QMessageBox::Question : QMessageBox::Warning,
                               UiText(kCleanQuestionTitle), UiText(question), QMessageBox::NoButton,
                               this);
   QPushButton* confirm = box->addButton(UiText(running.empty() ? kConfirmCleanText : kLeaveOutText),

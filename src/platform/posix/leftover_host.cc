@@ -360,6 +360,7 @@ class PosixLeftoverHost final : public LeftoverHost {
     return StayReason::kNone;
   }
 
+  bool WineRunning(const std::string& prefix) override { return WineServerRunning(prefix, tmpRoot_); }
   std::string KeptSavesFolder() override { return dataHome_ + "/quillmoder/kept-saves"; }
   std::string Shown(const std::string& path) override { return HomeShortPath(path, home_); }
 
@@ -428,7 +429,7 @@ LeftoverFindings FindLeftovers(const std::string& home, const SteamCatalog& cata
         const std::string prefix = compatData + "/" + name + "/pfx";
         const auto running = [&] { return WineServerRunning(prefix, tmpRoot); };
         if (JudgeSteamFolder(name, catalog, running) != SteamFolderVerdict::kLeftover) continue;
-        Leftover item{kind, 0, "", folder + "/" + name, "", true};
+        Leftover item{kind, 0, "", folder + "/" + name, "", true, prefix};
         SteamAppId(name, &item.appId);
         item.name = SteamGameTitle(catalog, item.appId);
         const std::string saves = prefix + "/drive_c/users/steamuser";
@@ -446,7 +447,7 @@ LeftoverFindings FindLeftovers(const std::string& home, const SteamCatalog& cata
           WineServerRunning(prefix, tmpRoot)) {
         continue;
       }
-      findings.items.push_back({Leftover::Kind::kLutrisPrefix, 0, name, prefix, "", false});
+      findings.items.push_back({Leftover::Kind::kLutrisPrefix, 0, name, prefix, "", false, prefix});
     }
   }
   const std::string wineCache = host::ResolvedFolder(home + kWineCache);
