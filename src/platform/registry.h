@@ -131,8 +131,10 @@ std::string FormatRegFile(const RegBackup& backup);
 // program does not write give kBadBackup, and `backup` is then left empty.
 RegStatus ParseRegFile(const std::string& bytes, RegBackup* backup);
 // FormatRegFile into a new file at the host path `path` (written beside and
-// renamed into place, so a cut-short file never stands); ParseRegFile of one.
-// kBackupFailed / kUnreadable when the file cannot be written / read.
+// renamed into place, so a cut-short file never stands), readable by the user
+// alone: mode 0600 on Linux; on Windows it takes the permissions of its folder
+// (the user's own %LOCALAPPDATA%). ParseRegFile of one. kBackupFailed /
+// kUnreadable when the file cannot be written / read.
 RegStatus WriteRegFile(const std::string& path, const RegBackup& backup);
 RegStatus ReadRegFile(const std::string& path, RegBackup* backup);
 

@@ -1,9 +1,9 @@
-// Backups in regedit's format, written so that regedit on Windows and Wine's
-// regedit import them, and read back for a restore.
+// Backups in regedit's format, made so that regedit on Windows and Wine's
+// regedit import them, and read back for a restore. The files themselves are
+// written by each system's registry_backups.cc, readable by the user alone.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "platform/registry.h"
 
@@ -250,32 +250,6 @@ RegStatus ParseRegFile(const std::string& bytes, RegBackup* backup) {
     sections.back().values.push_back(std::move(value));
   }
   *backup = std::move(sections);
-  return RegStatus::kOk;
-}
-
-RegStatus WriteRegFile(const std::string& path, const RegBackup& backup) {
-  const std::filesystem::path target = std::filesystem::u8path(path);
-  std::filesystem::path temporary = target;
-  temporary += ".part";
-  const std::string bytes = FormatRegFile(backup);
-  if (bytes.empty()) return RegStatus::kBackupFailed;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return RegStatus::kBackupFailed;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return RegStatus::kBackupFailed;
-  }
   return RegStatus::kOk;
 }
 

@@ -2,6 +2,7 @@
 // holding exactly what went; nothing changed without one; rows that stay
 // with the registry's reason while Wine runs, as the file rows still clean.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,10 @@ TEST_F(RegistryCleanTest, ABackupOfExactlyWhatGoesComesFirst) {
   ASSERT_EQ(state.WrittenBackups.size(), 1u);
   EXPECT_EQ(state.WrittenBackups[0].rfind(data + "/quillmoder/registry-backups/test_place-", 0), 0u);
   EXPECT_EQ(RegistryBackups(), state.WrittenBackups);
+  // It holds the user's registry data: readable by the user alone.
+  struct stat st {};
+  ASSERT_EQ(::stat(state.WrittenBackups[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   RegBackup backup;
   ASSERT_EQ(ReadRegFile(state.WrittenBackups[0], &backup), RegStatus::kOk);
   std::vector<std::string> held;

@@ -1,9 +1,14 @@
-// The folder of registry backups on Linux, in the user's data folder.
+// The folder of registry backups on Linux, in the user's data folder, and
+// the backup files, which hold the user's registry data: mode 0600 in a
+// folder of mode 0700.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -79,6 +84,30 @@ std::vector<std::string> RegistryBackups() {
   std::vector<std::string> paths;
   for (auto& [time, path] : found) paths.push_back(std::move(path));
   return paths;
+}
+
+RegStatus WriteRegFile(const std::string& path, const RegBackup& backup) {
+  const std::string bytes = FormatRegFile(backup);
+  if (bytes.empty()) return RegStatus::kBackupFailed;
+  // mkstemp makes the file with mode 0600, so it is never readable by others,
+  // not even while it is written.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return RegStatus::kBackupFailed;
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return RegStatus::kBackupFailed;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
+            ::fsync(fd) == 0;
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return RegStatus::kBackupFailed;
+  }
+  return RegStatus::kOk;
 }
 
 }  // namespace qm

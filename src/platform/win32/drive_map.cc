@@ -3,6 +3,7 @@
 
 // Brings windows.h, with the platform's DeleteFile kept apart from its macro.
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/system_registry.h"
 
 namespace qm {
 
@@ -44,7 +45,12 @@ std::unique_ptr<Platform> Platform::FromEnvironment() {
     }
     return drives;
   };
-  return std::make_unique<win32::Win32Platform>(findDrives, win32::CurrentUserSid());
+  auto platform = std::make_unique<win32::Win32Platform>(findDrives, win32::CurrentUserSid());
+  // The system's own registry; its backups are named after this machine.
+  RegStatus why = RegStatus::kOk;
+  std::unique_ptr<Registry> registry = OpenSystemRegistry(&why);
+  platform->SetRegistry(std::move(registry), why, RegistryLabelOf("windows-" + win32::ComputerName()));
+  return platform;
 }
 
 }  // namespace qm
