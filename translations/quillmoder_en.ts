@@ -200,16 +200,16 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <translation>FILE</translation>
     </message>
     <message>
-        <source>把清理前写下的注册表备份恢复到 --prefix 指定的（或默认的）Wine 前缀；Wine 正在运行时不恢复。</source>
-        <translation>Restores a registry backup written before a clean into the Wine prefix --prefix names (or the default one); nothing is restored while Wine runs.</translation>
+        <source>把清理前写下的注册表备份恢复到 --prefix 指定的（或默认的）Wine 前缀，Wine 正在运行时不恢复；Windows 版恢复到本机的注册表。</source>
+        <translation>Restores a registry backup written before a clean into the Wine prefix --prefix names (or the default one), nothing while Wine runs; the Windows program restores it into this machine&apos;s registry.</translation>
     </message>
     <message>
         <source>--restore 需要一个备份文件，只和一个 --prefix 一起用，不和 --scan、--clean、--list-places 或 --all-places 一起用。</source>
         <translation>--restore takes one backup file, with at most one --prefix, and not with --scan, --clean, --list-places or --all-places.</translation>
     </message>
     <message>
-        <source>--prefix、--all-places、--keep、--list-places 和 --restore 只用于 Linux 版。</source>
-        <translation>--prefix, --all-places, --keep, --list-places and --restore are for the Linux program only.</translation>
+        <source>--prefix、--all-places、--keep 和 --list-places 只用于 Linux 版。</source>
+        <translation>--prefix, --all-places, --keep and --list-places are for the Linux program only.</translation>
     </message>
 </context>
 <context>

@@ -128,8 +128,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
        Translate("CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。")},
       {"--restore <" + Translate("CommandLine", "文件") + ">",
        Translate("CommandLine",
-                 "把清理前写下的注册表备份恢复到 --prefix 指定的（或默认的）Wine 前缀；"
-                 "Wine 正在运行时不恢复。")},
+                 "把清理前写下的注册表备份恢复到 --prefix 指定的（或默认的）Wine 前缀，"
+                 "Wine 正在运行时不恢复；Windows 版恢复到本机的注册表。")},
   };
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);

@@ -150,4 +150,22 @@ head -c 2048 /dev/urandom >"$win_temp/junk3.log"
 [ ! -e "$user_temp/junk1.tmp" ] && [ ! -e "$win_temp/junk3.log" ] || fail "--clean --yes left the junk"
 grep -q keep "$drive_c/users/Public/Documents/canary.txt" && grep -q keep "$drive_c/windows/canary.ini" ||
   fail "--clean --yes took a canary"
+# Registry junk without a window: Run-dialog history put in with Wine's reg
+# goes with --category registry after a backup in the program's folder, and
+# --restore brings it back.
+mru='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\RunMRU'
+/usr/lib/wine/wine64 reg add "$mru" /v a /d 'notepad\1' /f >/dev/null 2>&1
+/usr/lib/wine/wine64 reg add "$mru" /v MRUList /d a /f >/dev/null 2>&1
+/usr/lib/wine/wine64 reg query "$mru" /v a >/dev/null 2>&1 || fail "reg add did not put in the RunMRU values"
+[ "$(run --scan --json --category registry)" = 0 ] || fail "--scan --category registry: $(cat "$work/err.txt")"
+grep -q 'RunMRU' "$work/out.txt" || fail "--scan --category registry: $(cat "$work/out.txt")"
+[ "$(run --clean --yes --category registry)" = 0 ] || fail "--clean --category registry: $(cat "$work/out.txt" "$work/err.txt")"
+/usr/lib/wine/wine64 reg query "$mru" /v a >/dev/null 2>&1 && fail "the RunMRU value is still there"
+backups=$drive_c/users/$user/AppData/Local/Quillmoder/registry-backups
+backup=$(ls "$backups"/*.reg 2>/dev/null | head -n1)
+[ -n "$backup" ] || fail "no registry backup in $backups"
+[ "$(run --restore "C:\\users\\$user\\AppData\\Local\\Quillmoder\\registry-backups\\$(basename "$backup")")" = 0 ] ||
+  fail "--restore: $(cat "$work/err.txt")"
+/usr/lib/wine/wine64 reg query "$mru" /v a >/dev/null 2>&1 || fail "--restore did not bring back the RunMRU value"
+echo "== Windows registry: cleaned with a backup, restored with --restore"
 echo "== Windows end-to-end test passed in $(($(date +%s) - start)) s"

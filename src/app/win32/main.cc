@@ -19,6 +19,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/results_window.h"
 #include "app/win32/window_setup.h"
+#include "clean/registry_restore.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "rules/rules_decoder.h"
@@ -53,13 +54,23 @@ void ReachParentConsole() {
   if (!errorLeads) std::freopen("CONOUT$", "w", stderr);
 }
 
-// Whether the command line chooses Linux places, the Linux program's keep
-// list or a restore of a Wine prefix's registry: the Windows program cleans
-// this machine's own drives.
+// Whether the command line chooses Linux places or the Linux program's keep
+// list: the Windows program cleans this machine's own drives and registry.
 bool LinuxOnly(const qm::CommandLine& line) {
   return !line.prefixes.empty() || line.allPlaces || !line.keep.empty() ||
-         line.action == qm::CommandLine::Action::kListPlaces ||
-         line.action == qm::CommandLine::Action::kRestore;
+         line.action == qm::CommandLine::Action::kListPlaces;
+}
+
+// Puts a registry backup back into this machine's registry; prints what
+// became of it.
+int Restore(const qm::CommandLine& line, qm::Platform& platform) {
+  const qm::RegStatus status = qm::RestoreRegistryBackup(platform, line.restoreFile);
+  if (status != qm::RegStatus::kOk) {
+    std::cerr << qm::Complaint(qm::Shown(qm::RegStatusText(status) + "：" + line.restoreFile)) << '\n';
+    return qm::kExitError;
+  }
+  std::cout << qm::Shown("已恢复注册表备份：" + line.restoreFile) << '\n';
+  return qm::kExitDone;
 }
 
 // The runs without a window, and the answers to --help, --version and a bad
@@ -69,11 +80,12 @@ int RunCommandLine(const qm::CommandLine& line) {
   if (const int code = qm::AnswerCommandLine(line, std::cout, std::cerr); code >= 0) return code;
   if (LinuxOnly(line)) {
     std::cerr << qm::Complaint(qm::Translate("CommandLine",
-                                             "--prefix、--all-places、--keep、--list-places 和 --restore 只用于 Linux 版。"))
+                                             "--prefix、--all-places、--keep 和 --list-places 只用于 Linux 版。"))
               << '\n';
     return qm::kExitBadUsage;
   }
   const std::unique_ptr<qm::Platform> platform = qm::Platform::FromEnvironment();
+  if (line.action == qm::CommandLine::Action::kRestore) return Restore(line, *platform);
   const int code = qm::RunHeadless(line, *platform, qm::EmbeddedRulesBlob(), std::cout, std::cerr);
   if (line.action == qm::CommandLine::Action::kClean) qm::win32::UpdateRecycleBinIcon();
   std::cout.flush();

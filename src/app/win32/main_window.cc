@@ -5,13 +5,14 @@
 #include <utility>
 
 #include "app/search_start.h"
+#include "app/win32/restore_window.h"
 #include "platform/text.h"
 
 namespace qm::win32 {
 
 namespace {
 
-enum ControlId { kStartId = 100, kExitId, kFirstBoxId };
+enum ControlId { kStartId = 100, kExitId, kRestoreId, kFirstBoxId };
 
 struct CategoryChoice {
   const char* text;
@@ -65,6 +66,8 @@ MainWindow::MainWindow(AppState& state, Platform& platform, std::string rulesBlo
   }
   start_ = MakeControl(window_, WC_BUTTONW, "开始搜寻", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
                        {160, 24, 112, 32}, kStartId);
+  restore_ = MakeControl(window_, WC_BUTTONW, "恢复注册表...", BS_PUSHBUTTON | WS_TABSTOP, {160, 72, 112, 24},
+                         kRestoreId);
   exit_ = MakeControl(window_, WC_BUTTONW, "退出", BS_PUSHBUTTON | WS_TABSTOP, {160, 112, 112, 24}, kExitId);
   DisableCategoriesWithoutRules();
 }
@@ -136,6 +139,11 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         case IDOK:
           StartSearch();
           return 0;
+        case kRestoreId: {
+          RestoreWindow restore(window, platform_);
+          restore.Run();
+          return 0;
+        }
         case kExitId:
         case IDCANCEL:
           DestroyWindow(window);

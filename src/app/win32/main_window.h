@@ -1,8 +1,9 @@
 // The first Win32 window: the user ticks junk categories and presses
 // "开始搜寻". A successful start loads the rules carried in the program,
 // records the ticked categories and opens the results window; the main window
-// then closes for good. Windows has one system, so there is no place to choose:
-// the platform is the machine's own drives.
+// then closes for good; "恢复注册表..." opens the list of registry backups.
+// Windows has one system, so there is no place to choose: the platform is the
+// machine's own drives and registry.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +38,8 @@ class MainWindow final : public WindowHost {
   HWND CategoryBox(int category) const { return boxes_[category]; }
   HWND StartButton() const { return start_; }
   HWND ExitButton() const { return exit_; }
+  // Opens the list of registry backups to restore one.
+  HWND RestoreButton() const { return restore_; }
   // The tooltips of the boxes without rules; null when every box has rules.
   HWND Tooltips() const { return tips_; }
   // The results window opened by a successful start; null before that.
@@ -59,6 +62,7 @@ class MainWindow final : public WindowHost {
   std::array<HWND, 4> boxes_{};
   HWND start_ = nullptr;
   HWND exit_ = nullptr;
+  HWND restore_ = nullptr;
   HWND tips_ = nullptr;
   std::unique_ptr<ResultsWindow> results_;
 };

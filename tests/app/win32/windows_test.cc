@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,12 +18,15 @@
 #include "app/clean_question.h"
 #include "app/search_start.h"
 #include "app/win32/main_window.h"
+#include "app/win32/restore_window.h"
 #include "app/win32/results_window.h"
 #include "app/win32/window_setup.h"
 #include "platform/text.h"
 #include "rules/rules_decoder.h"
 #include "rules_encoder.h"
+#include "support/scoped_env.h"
 #include "support/temp_prefix.h"
+#include "support/test_registry.h"
 
 namespace qm::testing {
 namespace {
@@ -207,6 +211,9 @@ TEST_F(Win32WindowsTest, MainWindowHasTheBoxesAndButtonsInTheirPlaces) {
   ExpectPlace(window.StartButton(), {160, 24, 112, 32});
   EXPECT_EQ(WindowText(window.ExitButton()), "退出");
   ExpectPlace(window.ExitButton(), {160, 112, 112, 24});
+  EXPECT_EQ(WindowText(window.RestoreButton()), "恢复注册表...");
+  ExpectPlace(window.RestoreButton(), {160, 72, 112, 24});
+  EXPECT_TRUE(IsWindowEnabled(window.CategoryBox(1))) << "the registry has rules on Windows too";
 
   // A box without rules stays unticked whatever the start asks for.
   window.TickCategories({1, 1, 0, 1});
@@ -237,6 +244,47 @@ TEST_F(Win32WindowsTest, WindowsFollowTheMonitorsDpi) {
   EXPECT_EQ(FontHeight(results.StatusLabel()), Scaled(12, 144));
   EXPECT_EQ(ListView_GetColumnWidth(results.ResultList(), kColumnPath), Scaled(350, 144));
   EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(results.CleanButton()); }));
+}
+
+// The restore list shows the backups newest first and puts the chosen one
+// back into the registry after the question.
+TEST_F(Win32WindowsTest, RestoreListRestoresTheChosenBackup) {
+  QM_SKIP_OUTSIDE_WINE_TEST_PREFIX();
+  const std::string local = MakeTempFolder();
+  ScopedEnv localAppData("LOCALAPPDATA", local.c_str());
+  const std::string key = "HKEY_CURRENT_USER\\Software\\QuillmoderTest\\restore-" + std::to_string(GetCurrentProcessId());
+  const std::string older = RegistryBackupFolder() + "\\windows-PC-20261201-100000.reg";
+  const std::string newer = RegistryBackupFolder() + "\\windows-PC-20261212-100000.reg";
+  ASSERT_EQ(WriteRegFile(older, {RegSection{key, {RegStringValue("v", kRegSz, "older")}}}), RegStatus::kOk);
+  ASSERT_EQ(WriteRegFile(newer, {RegSection{key, {RegStringValue("v", kRegSz, "newer")}}}), RegStatus::kOk);
+  std::filesystem::last_write_time(std::filesystem::u8path(older),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  platform_->SetRegistry(OpenSystemRegistry(), RegStatus::kOk, "windows-PC");
+
+  win32::RestoreWindow window(nullptr, *platform_);
+  ASSERT_EQ(window.Backups(), (std::vector<std::string>{newer, older}));
+  ASSERT_EQ(SendMessageW(window.List(), LB_GETCOUNT, 0, 0), 2);
+  EXPECT_FALSE(IsWindowEnabled(window.RestoreButton())) << "nothing chosen yet";
+  SendMessageW(window.List(), LB_SETCURSEL, 1, 0);
+  std::string asked;
+  window.answerQuestion = [&](const std::string& question) {
+    asked = question;
+    return false;
+  };
+  window.RestoreChosen();
+  EXPECT_NE(asked.find(older), std::string::npos) << asked;
+  RegValue value;
+  EXPECT_EQ(platform_->GetRegistry()->ReadValue(key, "v", &value), RegStatus::kNotFound) << "the answer was no";
+
+  window.answerQuestion = [](const std::string&) { return true; };
+  window.RestoreChosen();
+  std::string text;
+  ASSERT_EQ(platform_->GetRegistry()->ReadValue(key, "v", &value), RegStatus::kOk);
+  EXPECT_TRUE(RegValueText(value, &text));
+  EXPECT_EQ(text, "older");
+  EXPECT_EQ(WindowText(window.Label()), "已恢复：" + older);
+  RemoveRegTree(HKEY_CURRENT_USER, L"Software\\QuillmoderTest\\restore-" + std::to_wstring(GetCurrentProcessId()));
+  RemoveHostTree(local);
 }
 
 // Every text of the main window, the tooltip of a box without rules
