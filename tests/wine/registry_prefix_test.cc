@@ -190,13 +190,19 @@ TEST_F(RegistryPrefixTest, ScanCleanRestoreAndRunningWine) {
   const std::string hklm = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\";
   std::vector<std::string> rows;
   for (const ResultRow& row : state.ResultRows) {
-    rows.push_back(row.Type + " " + row.Path + " " + std::to_string(row.ItemCount));
+    rows.push_back(row.Type + " " + row.Path + " " + std::to_string(row.ItemCount) + " " +
+                   std::to_string(row.Bytes));
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"运行对话框记录 " + hkcu + "Explorer\\RunMRU 2",
-                                            "地址栏输入记录 " + hkcu + "Explorer\\TypedPaths 1",
-                                            "失效的卸载信息 " + hkcu + "Uninstall 1",
-                                            "失效的程序路径 " + hklm + "App Paths 1",
-                                            "失效的启动项 " + hkcu + "Run 1"}));
+  // Sizes as Windows counts them, the figures the registry API back end gives
+  // for the same entries: UTF-16 names plus data with its NUL, plus key names.
+  // RunMRU: "a" 2 + 20, "MRUList" 14 + 4. TypedPaths: 8 + 18. GoneApp: key
+  // 14, InstallLocation 30 + 52, DisplayName 22 + 18. gone.exe: key 16,
+  // default value 0 + 70. GoneRun: 14 + 84.
+  EXPECT_EQ(rows, (std::vector<std::string>{"运行对话框记录 " + hkcu + "Explorer\\RunMRU 2 40",
+                                            "地址栏输入记录 " + hkcu + "Explorer\\TypedPaths 1 26",
+                                            "失效的卸载信息 " + hkcu + "Uninstall 1 136",
+                                            "失效的程序路径 " + hklm + "App Paths 1 86",
+                                            "失效的启动项 " + hkcu + "Run 1 98"}));
   for (ResultRow& row : state.ResultRows) row.Ticked = true;
   CleanPass(state, *platform, view);
   EXPECT_TRUE(state.ResultRows.empty()) << view.Statuses().back();
