@@ -39,16 +39,18 @@ struct Place {
   DriveMap drives;       // holds C: at least
   std::string userName;  // the profile below C:\users\ that the rules clean
   bool uninstalled = false;  // a Steam prefix whose game is gone: listed after the others
+  std::string cacheHome = {};  // the leftovers place's $XDG_CACHE_HOME; empty for ~/.cache
 };
 
 // The name of the leftovers place.
 inline constexpr char kLeftoversPlaceName[] = "游戏与 Wine 残留";
 
 // What discovery reads. FromSystem() takes them from this process ($HOME,
-// $WINEPREFIX, $WINEUSERNAME, the login name, /proc/self/mounts); tests give
-// a fixture home and mount table.
+// $XDG_CACHE_HOME, $WINEPREFIX, $WINEUSERNAME, the login name,
+// /proc/self/mounts); tests give a fixture home and mount table.
 struct PlaceSources {
   std::string home;
+  std::string cacheHome;     // $XDG_CACHE_HOME when an absolute path; empty for ~/.cache
   std::string winePrefix;    // empty when unset
   std::string wineUserName;  // empty when unset
   std::string loginName;

@@ -16,6 +16,7 @@ class PlaceChoiceTest : public ::testing::Test {
   ScopedEnv home{"HOME", fixture.Home().c_str()};
   ScopedEnv winePrefix{"WINEPREFIX", nullptr};
   ScopedEnv wineUser{"WINEUSERNAME", nullptr};
+  ScopedEnv cacheHome{"XDG_CACHE_HOME", nullptr};  // the fixture's ~/.cache, never the machine's
 };
 
 TEST_F(PlaceChoiceTest, WithHomeAloneTheHomesPlacesAreFoundWineFirst) {

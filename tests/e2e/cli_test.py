@@ -31,7 +31,7 @@ class Runner:
 
     def run(self, *args, prefix=None, display=None, env_extra=None):
         env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WINEPREFIX")}
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WINEPREFIX", "XDG_CACHE_HOME")}
         env.update(HOME=self.home, WINEUSERNAME=fixture.USER)
         if prefix:
             env["WINEPREFIX"] = prefix

@@ -439,6 +439,8 @@ def case_kept(binary, work):
 
 
 def main():
+    # The fixture homes' leftovers are looked for in their own ~/.cache, never the machine's.
+    os.environ.pop("XDG_CACHE_HOME", None)
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--case", choices=["standard", "hostile", "places", "safety", "kept"], required=True)

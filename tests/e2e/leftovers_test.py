@@ -68,7 +68,7 @@ def make_home(work):
 
 def run(binary, home, *args):
     env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME")}
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME")}
     env.update(HOME=home, LANGUAGE="zh_CN")
     done = subprocess.run([binary, *args], env=env, capture_output=True, text=True, timeout=120)
     return done

@@ -13,6 +13,7 @@
 
 #include "platform/posix/leftover_host.h"
 #include "support/fixture_home.h"
+#include "support/scoped_env.h"
 #include "support/temp_prefix.h"
 
 namespace qm::testing {
@@ -261,6 +262,47 @@ TEST(LeftoversTest, FindsLutrisOrphansAndWineCaches) {
                              "3 0 wine-mono-7.4.0-x86.msi ~/.cache/wine/wine-mono-7.4.0-x86.msi  ticked",
                              "4 0 winetricks ~/.cache/winetricks  unticked",
                          }));
+}
+
+TEST(LeftoversTest, WineAndWinetricksCachesAreLookedForInTheCacheHomeWhenThereIsOne) {
+  const std::string root = MakeTempFolder();
+  const std::string home = root + "/home", cache = root + "/cache";
+  WriteHostFile(home + "/.cache/wine/wine-gecko-2.47.3-x86.msi", "old, but not in the cache home");
+  WriteHostFile(home + "/.cache/wine/wine-gecko-2.47.4-x86.msi", "new");
+  EXPECT_FALSE(HasLeftoverSources(root + "/elsewhere", cache));
+  WriteHostFile(cache + "/wine/wine-gecko-2.47.3-x86.msi", "old");
+  WriteHostFile(cache + "/wine/wine-gecko-2.47.4-x86.msi", "new");
+  WriteHostFile(cache + "/winetricks/corefonts/arial32.exe", "exe");
+  EXPECT_TRUE(HasLeftoverSources(root + "/elsewhere", cache));
+  std::vector<std::string> paths;
+  for (const Leftover& item : FindLeftovers(home, SurveySteam(home), root, {}, cache).items) paths.push_back(item.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{cache + "/wine/wine-gecko-2.47.3-x86.msi", cache + "/winetricks"}));
+  // Without one, ~/.cache.
+  paths.clear();
+  for (const Leftover& item : FindLeftovers(home, SurveySteam(home), root).items) paths.push_back(item.path);
+  EXPECT_EQ(paths, std::vector<std::string>{home + "/.cache/wine/wine-gecko-2.47.3-x86.msi"});
+
+  // Discovery takes it from $XDG_CACHE_HOME when that is an absolute path, and
+  // the place's platform looks there.
+  {
+    ScopedEnv set("XDG_CACHE_HOME", cache.c_str());
+    EXPECT_EQ(PlaceSources::FromSystem().cacheHome, cache);
+  }
+  {
+    ScopedEnv relative("XDG_CACHE_HOME", "cache");
+    EXPECT_EQ(PlaceSources::FromSystem().cacheHome, "");
+  }
+  PlaceSources sources;
+  sources.home = home;
+  sources.cacheHome = cache;
+  Place place;
+  ASSERT_TRUE(LeftoversPlace(sources, &place));
+  const std::unique_ptr<Platform> platform = Platform::FromPlace(place);
+  ASSERT_NE(platform->Leftovers(), nullptr);
+  paths.clear();
+  for (const Leftover& item : platform->Leftovers()->Find({}).items) paths.push_back(item.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{cache + "/wine/wine-gecko-2.47.3-x86.msi", cache + "/winetricks"}));
+  RemoveHostTree(root);
 }
 
 TEST(LeftoversTest, ThePlaceListMarksUninstalledGamesAndListsThemLast) {

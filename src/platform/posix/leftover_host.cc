@@ -46,8 +46,9 @@ constexpr const char kLutrisPrefixes[] = "/Games";
 // Where Steam puts the desktop entries of the games it was asked to.
 constexpr const char* kDesktopEntryFolders[] = {"/.local/share/applications", "/Desktop"};
 
-constexpr const char kWineCache[] = "/.cache/wine";
-constexpr const char kWinetricksCache[] = "/.cache/winetricks";
+// Below $XDG_CACHE_HOME, else ~/.cache.
+constexpr const char kWineCache[] = "/wine";
+constexpr const char kWinetricksCache[] = "/winetricks";
 
 constexpr size_t kCompareBlock = 1 << 16;
 
@@ -179,6 +180,10 @@ bool LutrisPrefixes(const std::string& home, std::set<std::string>* prefixes) {
   return found;
 }
 
+std::string CacheFolder(const std::string& home, const std::string& cacheHome) {
+  return cacheHome.empty() ? home + "/.cache" : cacheHome;
+}
+
 std::string ParentOf(const std::string& path) {
   const size_t cut = path.find_last_of('/');
   return cut == 0 ? "/" : path.substr(0, cut);
@@ -259,11 +264,14 @@ bool Matches(const FoundItem& item, const FolderId& folder) {
 
 class PosixLeftoverHost final : public LeftoverHost {
  public:
-  PosixLeftoverHost(std::string home, std::string dataHome, std::string tmpRoot)
-      : home_(std::move(home)), dataHome_(std::move(dataHome)), tmpRoot_(std::move(tmpRoot)) {}
+  PosixLeftoverHost(std::string home, std::string dataHome, std::string tmpRoot, std::string cacheHome)
+      : home_(std::move(home)),
+        dataHome_(std::move(dataHome)),
+        tmpRoot_(std::move(tmpRoot)),
+        cacheHome_(std::move(cacheHome)) {}
 
   LeftoverFindings Find(const StopCheck& stop) override {
-    return FindLeftovers(home_, SurveySteam(home_), tmpRoot_, stop);
+    return FindLeftovers(home_, SurveySteam(home_), tmpRoot_, stop, cacheHome_);
   }
 
   int64_t Measure(const std::string& path, const StopCheck& stop, FoundItem* seen) override {
@@ -368,6 +376,7 @@ class PosixLeftoverHost final : public LeftoverHost {
   const std::string home_;
   const std::string dataHome_;
   const std::string tmpRoot_;
+  const std::string cacheHome_;
   const DriveRoots roots_;  // none: these walks are outside any drive
 };
 
@@ -416,7 +425,8 @@ SteamCatalog SurveySteam(const std::string& home) {
 }
 
 LeftoverFindings FindLeftovers(const std::string& home, const SteamCatalog& catalog,
-                               const std::string& tmpRoot, const StopCheck& stop) {
+                               const std::string& tmpRoot, const StopCheck& stop,
+                               const std::string& cacheHome) {
   LeftoverFindings findings;
   findings.unsure = catalog.unsure;
   for (const std::string& library : catalog.libraries) {
@@ -450,35 +460,37 @@ LeftoverFindings FindLeftovers(const std::string& home, const SteamCatalog& cata
       findings.items.push_back({Leftover::Kind::kLutrisPrefix, 0, name, prefix, "", false, prefix});
     }
   }
-  const std::string wineCache = host::ResolvedFolder(home + kWineCache);
+  const std::string cache = CacheFolder(home, cacheHome);
+  const std::string wineCache = host::ResolvedFolder(cache + kWineCache);
   if (!wineCache.empty()) {
     for (const std::string& file : OutdatedWineInstallers(host::EntryNames(wineCache, S_IFREG))) {
       findings.items.push_back({Leftover::Kind::kWineInstaller, 0, file, wineCache + "/" + file, "", true});
     }
   }
-  const std::string winetricks = host::ResolvedFolder(home + kWinetricksCache);
+  const std::string winetricks = host::ResolvedFolder(cache + kWinetricksCache);
   if (!winetricks.empty()) {
     findings.items.push_back({Leftover::Kind::kWinetricksCache, 0, "winetricks", winetricks, "", false});
   }
   return findings;
 }
 
-bool HasLeftoverSources(const std::string& home) {
+bool HasLeftoverSources(const std::string& home, const std::string& cacheHome) {
   if (home.empty()) return false;
-  if (!SteamRoots(home).empty()) return true;
-  for (const char* folder : {kLutrisPrefixes, kWineCache, kWinetricksCache}) {
-    if (!host::ResolvedFolder(home + folder).empty()) return true;
+  if (!SteamRoots(home).empty() || !host::ResolvedFolder(home + kLutrisPrefixes).empty()) return true;
+  const std::string cache = CacheFolder(home, cacheHome);
+  for (const char* folder : {kWineCache, kWinetricksCache}) {
+    if (!host::ResolvedFolder(cache + folder).empty()) return true;
   }
   return false;
 }
 
 std::unique_ptr<LeftoverHost> MakeLeftoverHost(const std::string& home, const std::string& dataHome,
-                                               const std::string& tmpRoot) {
-  return std::make_unique<PosixLeftoverHost>(home, dataHome, tmpRoot);
+                                               const std::string& tmpRoot, const std::string& cacheHome) {
+  return std::make_unique<PosixLeftoverHost>(home, dataHome, tmpRoot, cacheHome);
 }
 
-std::unique_ptr<Platform> LeftoverPlatformAt(const std::string& home) {
-  return std::make_unique<LeftoverPlatform>(MakeLeftoverHost(home, DataHome(home)));
+std::unique_ptr<Platform> LeftoverPlatformAt(const std::string& home, const std::string& cacheHome) {
+  return std::make_unique<LeftoverPlatform>(MakeLeftoverHost(home, DataHome(home), "/tmp", cacheHome));
 }
 
 }  // namespace qm

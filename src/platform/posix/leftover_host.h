@@ -23,19 +23,26 @@ std::vector<std::string> SteamRoots(const std::string& home);
 // read, or a list or manifest that cannot be read whole, makes it unsure.
 SteamCatalog SurveySteam(const std::string& home);
 
-// Everything left over below `home`, judged against `catalog`; `tmpRoot` is
-// where running wineservers keep their locks ("/tmp" but for tests).
+// Everything left over below `home`, judged against `catalog`, and in the
+// download caches of Wine and winetricks below `cacheHome` (empty: ~/.cache);
+// `tmpRoot` is where running wineservers keep their locks ("/tmp" but for
+// tests).
 LeftoverFindings FindLeftovers(const std::string& home, const SteamCatalog& catalog,
-                               const std::string& tmpRoot, const StopCheck& stop = {});
+                               const std::string& tmpRoot, const StopCheck& stop = {},
+                               const std::string& cacheHome = {});
 
-// Whether `home` holds anything the leftovers place looks at.
-bool HasLeftoverSources(const std::string& home);
+// Whether `home` or `cacheHome` (empty: ~/.cache) holds anything the
+// leftovers place looks at.
+bool HasLeftoverSources(const std::string& home, const std::string& cacheHome = {});
 
-// The host side over `home`, keeping saves below `dataHome`/quillmoder/kept-saves.
+// The host side over `home` and `cacheHome` (empty: ~/.cache), keeping saves
+// below `dataHome`/quillmoder/kept-saves.
 std::unique_ptr<LeftoverHost> MakeLeftoverHost(const std::string& home, const std::string& dataHome,
-                                               const std::string& tmpRoot = "/tmp");
-// The platform of the leftovers place over `home`: no drives, and the host
-// side keeping saves below $XDG_DATA_HOME (else ~/.local/share).
-std::unique_ptr<Platform> LeftoverPlatformAt(const std::string& home);
+                                               const std::string& tmpRoot = "/tmp",
+                                               const std::string& cacheHome = {});
+// The platform of the leftovers place over `home` and `cacheHome` (empty:
+// ~/.cache): no drives, and the host side keeping saves below $XDG_DATA_HOME
+// (else ~/.local/share).
+std::unique_ptr<Platform> LeftoverPlatformAt(const std::string& home, const std::string& cacheHome = {});
 
 }  // namespace qm

@@ -246,6 +246,8 @@ PlaceSources PlaceSources::FromSystem() {
   const std::string home = Env("HOME");
   sources.home = host::ResolvedFolder(home);
   if (sources.home.empty()) sources.home = home;
+  const std::string cache = Env("XDG_CACHE_HOME");
+  if (cache.starts_with('/')) sources.cacheHome = cache;
   sources.winePrefix = Env("WINEPREFIX");
   sources.wineUserName = Env("WINEUSERNAME");
   sources.loginName = host::LoginName();
@@ -270,8 +272,9 @@ std::vector<Place> DiscoverPlaces(const PlaceSources& sources) {
 }
 
 bool LeftoversPlace(const PlaceSources& sources, Place* place) {
-  if (!HasLeftoverSources(sources.home)) return false;
+  if (!HasLeftoverSources(sources.home, sources.cacheHome)) return false;
   *place = {PlaceKind::kLeftovers, kLeftoversPlaceName, sources.home, {}, ""};
+  place->cacheHome = sources.cacheHome;
   return true;
 }
 
@@ -317,7 +320,7 @@ std::string HomeShortPath(const std::string& path, const std::string& home) {
 }
 
 std::unique_ptr<Platform> Platform::FromPlace(const Place& place) {
-  if (place.kind == PlaceKind::kLeftovers) return LeftoverPlatformAt(place.hostPath);
+  if (place.kind == PlaceKind::kLeftovers) return LeftoverPlatformAt(place.hostPath, place.cacheHome);
   auto platform = std::make_unique<PosixPlatform>(place.drives, place.userName);
   RegStatus why = RegStatus::kOk;
   std::unique_ptr<Registry> registry = OpenRegistry(place, &why);
