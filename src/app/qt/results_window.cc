@@ -142,6 +142,9 @@ int ResultsWindow::AppendRow(const std::string& type) {
   const QSignalBlocker quiet(list_);
   auto* item = new QTreeWidgetItem(list_, {UiText(type)});
   item->setData(kColumnType, kTypeNameRole, item->text(kColumnType));
+  // A long row text (a leftover's names where its saves go) is cut at the
+  // column's edge; the tooltip holds all of it.
+  item->setToolTip(kColumnType, item->text(kColumnType));
   item->setData(kColumnType, kRuleNameRole, QString::fromStdString(type));
   item->setCheckState(kColumnType, Qt::Unchecked);
   return list_->topLevelItemCount() - 1;
@@ -157,7 +160,10 @@ void ResultsWindow::SetCell(int row, int column, const std::string& text) {
     // Paths are shown as they are; the other cells in the interface language.
     const QString value = column == kColumnPath ? QString::fromStdString(text) : UiText(text);
     item->setText(column, value);
-    if (column == kColumnType) item->setData(kColumnType, kTypeNameRole, value);
+    if (column == kColumnType) {
+      item->setData(kColumnType, kTypeNameRole, value);
+      item->setToolTip(kColumnType, value);
+    }
     if (column == kColumnPlace) item->setToolTip(kColumnPlace, value);
   }
   // A long path is cut in the middle; the tooltip shows all of it, and where
@@ -199,7 +205,8 @@ void ResultsWindow::SetRowTicked(int row, bool ticked) {
 }
 
 // The reason leads the type cell, so that a narrow column cuts the rule's name
-// and never the reason; the tooltips of the type and size cells say it in full.
+// and never the reason; the tooltips of the type and size cells say it in full,
+// the type cell's followed by the whole name.
 void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   QTreeWidgetItem* item = list_->topLevelItem(row);
   if (!item) return;
@@ -211,8 +218,9 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
           ? QCoreApplication::translate("ResultsWindow", "保留列表里有这个路径：不会清理。")
           : QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(UiText(reason));
   item->setText(kColumnType, QString::fromStdString(WithReason(reason, name.toStdString())));
+  item->setToolTip(kColumnType, kept ? tip + '\n' + name : name);
+  item->setToolTip(kColumnSize, kept ? tip : QString());
   for (int column : {kColumnType, kColumnSize}) {
-    item->setToolTip(column, kept ? tip : QString());
     item->setForeground(column, kept ? QBrush(kKeptRowColor) : QBrush());
   }
 }

@@ -194,6 +194,23 @@ TEST_F(ResultsWindowTest, AnUntickedRowKeepsItsFilesWhileTheTickedOnesGo) {
   EXPECT_EQ(Snapshot(canary), canaryBefore);
 }
 
+TEST_F(ResultsWindowTest, ARowTextTooLongForItsColumnIsWholeInTheTooltip) {
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  const std::string text = "已卸载游戏的前缀：Fallout 4（保留存档 2.9 KB，移到 "
+                           "~/.local/share/quillmoder/kept-saves/377160 Fallout 4/）";
+  const int row = window.AppendRow(text);
+  const QTreeWidgetItem* item = window.ResultList()->topLevelItem(row);
+  ASSERT_NE(item, nullptr);
+  EXPECT_GT(window.ResultList()->fontMetrics().horizontalAdvance(item->text(kColumnType)),
+            window.ResultList()->columnWidth(kColumnType));
+  EXPECT_EQ(item->toolTip(kColumnType).toStdString(), text);
+  window.SetRowReason(row, "【正在使用】Wine 正在运行");
+  EXPECT_EQ(item->toolTip(kColumnType).toStdString(), "未能清理：【正在使用】Wine 正在运行\n" + text);
+  window.SetRowReason(row, "");
+  EXPECT_EQ(item->toolTip(kColumnType).toStdString(), text);
+}
+
 TEST_F(ResultsWindowTest, CancelLeavesFilesListAndButtonAsTheyWere) {
   ResultsWindow window(state, platform, TestRulesBlob());
   ScanAndWait(window);
@@ -250,7 +267,8 @@ TEST_F(ResultsWindowTest, AReadOnlyFileKeepsItsRowWithTheReasonAndTheLabelCounts
   EXPECT_EQ(kept->text(kColumnType), "【只读】网页缓存");
   EXPECT_EQ(kept->text(kColumnSize).toStdString(), KilobytesText(700) + " KB");
   EXPECT_EQ(kept->text(kColumnPath), "C:\\junk\\web\\");
-  EXPECT_EQ(kept->toolTip(kColumnType), "未能清理：【只读】");
+  EXPECT_EQ(kept->toolTip(kColumnType), "未能清理：【只读】\n网页缓存");
+  EXPECT_EQ(kept->toolTip(kColumnSize), "未能清理：【只读】");
   EXPECT_EQ(kept->checkState(kColumnType), Qt::Unchecked);
   EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\web\\locked.bin")));
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\web\\cache.bin")));
