@@ -330,6 +330,13 @@ Values of the same name are replaced by the backup&apos;s.</translation>
     </message>
 </context>
 <context>
+    <name>MessageBox</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>ResultsWindow</name>
     <message>
         <source>等待用户操作...</source>

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/search_start.h"
+#include "app/texts.h"
 #include "app/win32/restore_window.h"
 #include "platform/text.h"
 
@@ -26,6 +27,9 @@ constexpr std::array<CategoryChoice, 4> kCategoryBoxes = {{
     {"浏览器垃圾", true},
     {"其他垃圾", false},
 }};
+
+// The main window's texts are the Qt main window's.
+std::string Tr(const char* text) { return Translate("MainWindow", text); }
 
 void SetTicked(HWND box, bool ticked) {
   SendMessageW(box, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -57,18 +61,18 @@ MainWindow::MainWindow(AppState& state, Platform& platform, std::string rulesBlo
     : state_(state), platform_(platform), rulesBlob_(std::move(rulesBlob)) {
   state_.SystemInfo = ReadSystemInfo(platform_);
   window_ = MakeTopWindow(L"QuillmoderMain", *this, 50, 50, 298, 181);
-  MakeControl(window_, WC_BUTTONW, "清理项", BS_GROUPBOX, {8, 16, 136, 128}, -1);
+  MakeControl(window_, WC_BUTTONW, Tr("清理项"), BS_GROUPBOX, {8, 16, 136, 128}, -1);
   for (int k = 0; k < 4; ++k) {
     const DWORD group = k == 0 ? WS_GROUP : 0;
-    boxes_[k] = MakeControl(window_, WC_BUTTONW, kCategoryBoxes[k].text, BS_AUTOCHECKBOX | WS_TABSTOP | group,
+    boxes_[k] = MakeControl(window_, WC_BUTTONW, Tr(kCategoryBoxes[k].text), BS_AUTOCHECKBOX | WS_TABSTOP | group,
                             {16, 40 + 24 * k, 80, 16}, kFirstBoxId + k);
     SetTicked(boxes_[k], kCategoryBoxes[k].ticked);
   }
-  start_ = MakeControl(window_, WC_BUTTONW, "开始搜寻", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+  start_ = MakeControl(window_, WC_BUTTONW, Tr("开始搜寻"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
                        {160, 24, 112, 32}, kStartId);
-  restore_ = MakeControl(window_, WC_BUTTONW, "恢复注册表...", BS_PUSHBUTTON | WS_TABSTOP, {160, 72, 112, 24},
+  restore_ = MakeControl(window_, WC_BUTTONW, Tr("恢复注册表..."), BS_PUSHBUTTON | WS_TABSTOP, {160, 72, 112, 24},
                          kRestoreId);
-  exit_ = MakeControl(window_, WC_BUTTONW, "退出", BS_PUSHBUTTON | WS_TABSTOP, {160, 112, 112, 24}, kExitId);
+  exit_ = MakeControl(window_, WC_BUTTONW, Tr("退出"), BS_PUSHBUTTON | WS_TABSTOP, {160, 112, 112, 24}, kExitId);
   DisableCategoriesWithoutRules();
 }
 
@@ -106,7 +110,7 @@ void MainWindow::DisableCategoriesWithoutRules() {
     }
     SetTicked(boxes_[k], false);
     EnableWindow(boxes_[k], FALSE);
-    AddTip(tips_, window_, boxes_[k], text::Widen(kNoRulesTip));
+    AddTip(tips_, window_, boxes_[k], text::Widen(Tr(kNoRulesTip)));
   }
 }
 

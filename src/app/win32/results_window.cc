@@ -7,6 +7,7 @@
 
 #include "app/clean_question.h"
 #include "app/texts.h"
+#include "app/texts.h"
 #include "app/win32/message_box.h"
 #include "app/worker.h"
 #include "clean/clean_pass.h"
@@ -33,6 +34,9 @@ constexpr COLORREF kKeptRowColor = RGB(0xb0, 0x20, 0x20);
 
 constexpr int kCleanButtonId = 1001;  // the question's "清理"
 
+// The results window's texts are the Qt results window's.
+std::string Tr(const char* text) { return Translate("ResultsWindow", text); }
+
 struct Column {
   const char* title;
   int width;
@@ -47,7 +51,7 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
       rulesBlob_(std::move(rulesBlob)),
       updates_(*this, [this] { PostMessageW(window_, kApplyUpdates, 0, 0); }) {
   window_ = MakeTopWindow(L"QuillmoderResults", *this, 50, 50, 620, 368);
-  status_ = MakeControl(window_, WC_STATICW, "等待用户操作...", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE,
+  status_ = MakeControl(window_, WC_STATICW, Tr("等待用户操作..."), SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE,
                         {16, 8, 576, 24}, -1);
   list_ = MakeControl(window_, WC_LISTVIEWW, "",
                       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
@@ -58,16 +62,16 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
                                                LVS_EX_INFOTIP);
   SendMessageW(ListView_GetToolTips(list_), WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
   for (int column = 0; column < 3; ++column) {
-    std::wstring title = text::Widen(kColumns[column].title);
+    std::wstring title = text::Widen(Tr(kColumns[column].title));
     LVCOLUMNW header{};
     header.mask = LVCF_TEXT | LVCF_WIDTH;
     header.pszText = title.data();
     header.cx = Scaled(kColumns[column].width);
     ListView_InsertColumn(list_, column, &header);
   }
-  exit_ = MakeControl(window_, WC_BUTTONW, "退出", BS_PUSHBUTTON | WS_TABSTOP, {16, 304, 120, 24}, kExitId);
+  exit_ = MakeControl(window_, WC_BUTTONW, Tr("退出"), BS_PUSHBUTTON | WS_TABSTOP, {16, 304, 120, 24}, kExitId);
   progress_ = MakeControl(window_, PROGRESS_CLASSW, "", 0, {152, 304, 312, 24}, kProgressId);
-  clean_ = MakeControl(window_, WC_BUTTONW, "清理所有垃圾", BS_PUSHBUTTON | WS_TABSTOP, {480, 304, 120, 24},
+  clean_ = MakeControl(window_, WC_BUTTONW, Tr("清理所有垃圾"), BS_PUSHBUTTON | WS_TABSTOP, {480, 304, 120, 24},
                        kCleanId);
   EnableWindow(clean_, FALSE);
 
@@ -119,21 +123,24 @@ bool ResultsWindow::TranslateKey(const MSG& message) {
 }
 
 int ResultsWindow::AppendRow(const std::string& type) {
-  std::wstring text = text::Widen(type);
+  const std::string shown = Shown(type);
+  std::wstring text = text::Widen(shown);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = ListView_GetItemCount(list_);
   item.pszText = text.data();
   const int row = ListView_InsertItem(list_, &item);
-  rows_.insert(rows_.begin() + row, {.name = type});
+  rows_.insert(rows_.begin() + row, {.name = shown});
   return row;
 }
 
 void ResultsWindow::SetCell(int row, int column, const std::string& text) {
   if (row < 0 || row >= ListView_GetItemCount(list_) || column < kColumnType || column > kColumnPath) return;
-  std::wstring value = text::Widen(text);
+  // Paths are shown as they are; the other cells in the interface language.
+  const std::string shown = column == kColumnPath ? text : Shown(text);
+  std::wstring value = text::Widen(shown);
   ListView_SetItemText(list_, row, column, value.data());
-  if (column == kColumnType) rows_[row].name = text;
+  if (column == kColumnType) rows_[row].name = shown;
 }
 
 void ResultsWindow::DeleteRow(int row) {
@@ -147,7 +154,7 @@ void ResultsWindow::DeleteAllRows() {
   rows_.clear();
 }
 
-void ResultsWindow::SetStatus(const std::string& text) { SetWindowText(status_, text); }
+void ResultsWindow::SetStatus(const std::string& text) { SetWindowText(status_, Shown(text)); }
 
 // The button comes back when a pass has ended; so do the tick boxes, which a
 // clean made read-only while it ran.
@@ -209,8 +216,9 @@ void ResultsWindow::AskToClean() {
 
 bool ResultsWindow::Ask(const std::string& question) {
   if (answerQuestion) return answerQuestion(question);
-  return ShowBox(window_, question, kCleanQuestionTitle, IDI_QUESTION,
-                 {{kCleanButtonId, kConfirmCleanText}, {IDCANCEL, kCancelCleanText}}) == kCleanButtonId;
+  return ShowBox(window_, Shown(question), Shown(kCleanQuestionTitle), IDI_QUESTION,
+                 {{kCleanButtonId, Shown(kConfirmCleanText)}, {IDCANCEL, Shown(kCancelCleanText)}}) ==
+         kCleanButtonId;
 }
 
 void ResultsWindow::StartCleanPass() {

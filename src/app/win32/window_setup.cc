@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 
+#include "app/texts.h"
 #include "app/win32/message_box.h"
 #include "app/win32/resources.h"
 #include "platform/text.h"
@@ -17,8 +18,6 @@ namespace qm::win32 {
 namespace {
 
 constexpr int kFontPixels = 12;
-
-constexpr char kOkText[] = "确定";
 
 // Chinese UI fonts in the order of preference: Windows' own, then those Wine
 // finds among the host's fonts.
@@ -173,11 +172,11 @@ std::string WindowText(HWND window) {
 void SetWindowText(HWND window, const std::string& text) { SetWindowTextW(window, text::Widen(text).c_str()); }
 
 void ShowErrorBox(HWND parent, const std::string& text, const std::string& title) {
-  ShowBox(parent, text, title, IDI_ERROR, {{IDOK, kOkText}});
+  ShowBox(parent, Shown(text), Shown(title), IDI_ERROR, {{IDOK, Translate("MessageBox", "确定")}});
 }
 
 void ShowNoticeBox(HWND parent, const std::string& text, const std::string& title) {
-  ShowBox(parent, text, title, IDI_INFORMATION, {{IDOK, kOkText}});
+  ShowBox(parent, Shown(text), Shown(title), IDI_INFORMATION, {{IDOK, Translate("MessageBox", "确定")}});
 }
 
 void UpdateRecycleBinIcon() { SHUpdateRecycleBinIcon(); }

@@ -74,8 +74,8 @@ HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text,
 std::string WindowText(HWND window);
 void SetWindowText(HWND window, const std::string& text);
 
-// Modal boxes with an OK button ("确定") and the error or information icon
-// (see message_box.h).
+// Modal boxes with an OK button and the error or information icon (see
+// message_box.h); `text` and `title` are shown in the interface language.
 void ShowErrorBox(HWND parent, const std::string& text, const std::string& title);
 void ShowNoticeBox(HWND parent, const std::string& text, const std::string& title);
 

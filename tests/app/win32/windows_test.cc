@@ -20,6 +20,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/restore_window.h"
 #include "app/win32/results_window.h"
+#include "app/win32/texts.h"
 #include "app/win32/window_setup.h"
 #include "platform/text.h"
 #include "rules/rules_decoder.h"
@@ -185,6 +186,8 @@ class Win32WindowsTest : public ::testing::Test {
     if (!probe) GTEST_SKIP() << "no display to make windows on";
     DestroyWindow(probe);
     state_.RulesKey = EmbeddedRulesKey();
+    // The tests are written in Chinese, whatever Wine's language is.
+    win32::UseEnglish(false);
   }
 
   TempPrefix prefix_;
@@ -435,6 +438,65 @@ TEST_F(Win32WindowsTest, QuestionAndNoticeShowEveryLineWhole) {
       kNothingTickedTitle, [&] { SendMessageW(window.CleanButton(), BM_CLICK, 0, 0); },
       [&](HWND box) { faults = TextFaults(box); }));
   EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+std::string ColumnTitle(HWND list, int column) {
+  wchar_t title[64] = {};
+  LVCOLUMNW header{};
+  header.mask = LVCF_TEXT;
+  header.pszText = title;
+  header.cchTextMax = 64;
+  ListView_GetColumn(list, column, &header);
+  std::string out;
+  text::Narrow(title, wcslen(title), &out);
+  return out;
+}
+
+// With English chosen the windows show the Qt program's English texts, the
+// rows, status lines and boxes the passes lead to included, and every text
+// still fits and has its glyphs.
+TEST_F(Win32WindowsTest, WindowsSpeakEnglishWhenChosen) {
+  win32::UseEnglish(true);
+  {
+    win32::MainWindow window(state_, *platform_, EmbeddedRulesBlob());
+    const char* boxes[] = {"System", "Registry", "Browsers", "Other"};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(WindowText(window.CategoryBox(k)), boxes[k]);
+    EXPECT_EQ(WindowText(window.StartButton()), "Start search");
+    EXPECT_EQ(WindowText(window.ExitButton()), "Exit");
+    EXPECT_EQ(TextFaults(window.Window()), std::vector<std::string>{});
+  }
+
+  state_.SystemInfo = ReadSystemInfo(*platform_);
+  const std::string temp = state_.SystemInfo.WindowsDirectory + "\\Temp\\";
+  prefix_.FileOfSize(temp + "a.tmp", 1024 * 1024);
+  ASSERT_TRUE(PrepareSearch(state_, EmbeddedRulesBlob(), {true, false, false, false}));
+  win32::ResultsWindow window(state_, *platform_, EmbeddedRulesBlob());
+  EXPECT_EQ(WindowText(window.StatusLabel()), "Waiting...");
+  EXPECT_EQ(WindowText(window.CleanButton()), "Clean all junk");
+  HWND list = window.ResultList();
+  EXPECT_EQ(ColumnTitle(list, kColumnType), "Junk type");
+  EXPECT_EQ(ColumnTitle(list, kColumnPath), "Junk path");
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.CleanButton()); }));
+  EXPECT_EQ(WindowText(window.StatusLabel()), "Scan done!  1 MB of junk found");
+  ASSERT_EQ(ListView_GetItemCount(list), 1);
+  EXPECT_EQ(CellText(list, 0, kColumnType), "System temporary files");
+  EXPECT_EQ(CellText(list, 0, kColumnPath), temp);
+
+  ListView_SetCheckState(list, 0, FALSE);
+  std::vector<std::string> texts;
+  EXPECT_TRUE(WithModalWindow(
+      "Note", [&] { SendMessageW(window.CleanButton(), BM_CLICK, 0, 0); },
+      [&](HWND box) {
+        texts = TextFaults(box);
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM found) {
+              reinterpret_cast<std::vector<std::string>*>(found)->push_back(WindowText(child));
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&texts));
+      }));
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "Nothing is ticked: tick the junk to clean first.", "OK"}));
 }
 
 }  // namespace
