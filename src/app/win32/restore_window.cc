@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/texts.h"
 #include "app/win32/message_box.h"
 #include "clean/registry_restore.h"
 #include "platform/text.h"
@@ -16,18 +17,21 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExtendedStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr char kTitle[] = "恢复注册表";
 
+// The texts the Qt restore window shares.
+std::string Tr(const char* text) { return Translate("MainWindow", text); }
+
 }  // namespace
 
 RestoreWindow::RestoreWindow(HWND owner, Platform& platform)
     : owner_(owner), platform_(platform), backups_(RegistryBackups()) {
   RECT frame{0, 0, Scaled(520), Scaled(260)};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExtendedStyle);
-  window_ = MakeOwnedWindow(L"QuillmoderRestore", *this, owner, kTitle, kStyle, kExtendedStyle,
+  window_ = MakeOwnedWindow(L"QuillmoderRestore", *this, owner, Tr(kTitle), kStyle, kExtendedStyle,
                             frame.right - frame.left, frame.bottom - frame.top);
   if (!window_) return;
   label_ = MakeControl(window_, WC_STATICW,
-                       backups_.empty() ? "还没有注册表备份：清理注册表垃圾之前会自动备份。"
-                                        : "清理注册表垃圾前写下的备份，最新的在前：",
+                       backups_.empty() ? Tr("还没有注册表备份：清理注册表垃圾之前会自动备份。")
+                                        : Tr("清理注册表垃圾前写下的备份，最新的在前："),
                        SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, {12, 12, 496, 20}, -1);
   list_ = MakeControl(window_, WC_LISTBOXW, "", WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY,
                       {12, 36, 496, 178}, kListId);
@@ -35,9 +39,9 @@ RestoreWindow::RestoreWindow(HWND owner, Platform& platform)
     SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text::Widen(path).c_str()));
   }
   SendMessageW(list_, LB_SETHORIZONTALEXTENT, Scaled(1200), 0);  // long paths scroll
-  restore_ = MakeControl(window_, WC_BUTTONW, "恢复", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+  restore_ = MakeControl(window_, WC_BUTTONW, Tr("恢复"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
                          {324, 224, 88, 26}, kRestoreId);
-  MakeControl(window_, WC_BUTTONW, "关闭", BS_PUSHBUTTON | WS_TABSTOP, {420, 224, 88, 26}, kCloseId);
+  MakeControl(window_, WC_BUTTONW, Tr("关闭"), BS_PUSHBUTTON | WS_TABSTOP, {420, 224, 88, 26}, kCloseId);
   EnableWindow(restore_, FALSE);
   RECT around;
   if (owner_ && GetWindowRect(owner_, &around)) {
@@ -79,8 +83,8 @@ void RestoreWindow::RestoreChosen() {
   const std::string& file = backups_[static_cast<size_t>(chosen)];
   const std::string question = "把备份 " + file + " 里的注册表项恢复到本机的注册表吗？\n同名的值会被备份里的值替换。";
   const bool yes = answerQuestion ? answerQuestion(question)
-                                  : ShowBox(window_, question, kTitle, IDI_QUESTION,
-                                            {{kRestoreId, "恢复"}, {IDCANCEL, "取消"}}) == kRestoreId;
+                                  : ShowBox(window_, question, Tr(kTitle), IDI_QUESTION,
+                                            {{kRestoreId, Tr("恢复")}, {IDCANCEL, Shown("取消")}}) == kRestoreId;
   if (!yes) return;
   const RegStatus status = RestoreRegistryBackup(platform_, file);
   SetWindowText(label_, status == RegStatus::kOk ? "已恢复：" + file : RegStatusText(status) + "：" + file);
