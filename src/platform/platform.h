@@ -239,9 +239,11 @@ class Platform {
   // While held (a scan or a clean holds it for its whole run), resolving a
   // name that is missing in its exact spelling reads each folder at most once
   // and reuses that listing, so many vanished items of one large folder cost
-  // one listing, and a folder found in another letter case is opened as
-  // stored from then on; names that appear meanwhile in another letter case
-  // are not seen then. Releasing drops the listings.
+  // one listing; a folder found in another letter case is opened as stored
+  // from then on, and one found missing in every letter case stays missing,
+  // so rule after rule over the same absent folders costs nothing. Names that
+  // appear meanwhile in another letter case, and folders that appear where
+  // one was missing, are not seen then. Releasing drops the listings.
   virtual void HoldListings(bool hold) = 0;
 
   // The path as this machine's own file system names it: below the drive's

@@ -233,6 +233,10 @@ TEST_F(FilesTest, HeldListingsNeverLeadThroughALinkOrToAGoneFile) {
   std::filesystem::remove(prefix.Host("C:\\users\\bob\\Temp\\b.tmp"));
   EXPECT_EQ(Names(platform->FindFirst("C:\\Users\\Bob\\Temp\\*", FindFilter::kNonFolders)),
             std::vector<std::string>{"a.tmp"});
+  // A folder missing in every letter case stays missing while held.
+  EXPECT_EQ(platform->FolderSize("C:\\Users\\Bob\\Cache\\x"), 0);
+  prefix.File("C:\\users\\bob\\Cache\\x\\new.tmp", "new");
+  EXPECT_EQ(platform->FileSize("C:\\Users\\Bob\\Cache\\x\\new.tmp"), -1);
 
   std::filesystem::rename(prefix.Host("C:\\users\\bob"), prefix.Root() + "/moved");
   std::filesystem::create_directory_symlink(Outside(), prefix.Host("C:\\users\\bob"));
@@ -243,6 +247,9 @@ TEST_F(FilesTest, HeldListingsNeverLeadThroughALinkOrToAGoneFile) {
   EXPECT_FALSE(platform->DeleteFile("C:\\Users\\Bob\\Temp\\a.tmp"));
   platform->HoldListings(false);
   EXPECT_TRUE(HostExists(Outside() + "/Temp/a.tmp"));
+  std::filesystem::remove(prefix.Host("C:\\users\\bob"));
+  std::filesystem::rename(prefix.Root() + "/moved", prefix.Host("C:\\users\\bob"));
+  EXPECT_EQ(platform->FileSize("C:\\Users\\Bob\\Cache\\x\\new.tmp"), 3) << "seen once released";
 }
 
 TEST_F(FilesTest, ReadFileOpensForWriting) {

@@ -101,6 +101,10 @@ UniqueFd OpenStepByStep(int root, const WindowsPath& path, size_t depth, size_t 
   }
   const int error = errno;
   if (reached > known) cache->RememberFolders(path, reached, stored);
+  // Missing in every letter case: the next look-up through it ends at once.
+  if (reached < depth && error == ENOENT && reached < exactFrom) {
+    cache->RememberMissing(path, reached + 1);
+  }
   if (reached < depth) {
     errno = error;
     return {};
@@ -209,6 +213,7 @@ void ListingCache::Hold(bool hold) {
   held_ = hold;
   listings_.clear();
   folders_.clear();
+  missing_.clear();
   searchedEntries_.reset();
 }
 
@@ -224,11 +229,17 @@ void ListingCache::RememberSearched(const FolderId& folder, Listing entries) {
   searchedEntries_ = std::move(entries);
 }
 
-size_t ListingCache::KnownFolders(const WindowsPath& path, size_t limit, std::string* stored) {
+size_t ListingCache::KnownFolders(const WindowsPath& path, size_t limit, std::string* stored,
+                                  bool* missing) {
   std::lock_guard lock(mutex_);
-  if (!held_ || folders_.empty()) return 0;
+  if (missing) *missing = false;
+  if (!held_ || (folders_.empty() && missing_.empty())) return 0;
   std::string key = FolderKey(path, limit);
   for (size_t count = limit; count > 0; --count) {
+    if (missing && missing_.contains(key)) {
+      *missing = true;
+      return 0;
+    }
     auto found = folders_.find(key);
     if (found != folders_.end()) {
       *stored = found->second;
@@ -237,6 +248,11 @@ size_t ListingCache::KnownFolders(const WindowsPath& path, size_t limit, std::st
     key.resize(key.size() - path.parts[count - 1].size() - 1);
   }
   return 0;
+}
+
+void ListingCache::RememberMissing(const WindowsPath& path, size_t count) {
+  std::lock_guard lock(mutex_);
+  if (held_ && count > 0) missing_.insert(FolderKey(path, count));
 }
 
 void ListingCache::RememberFolders(const WindowsPath& path, size_t count, const std::string& stored) {
@@ -333,7 +349,14 @@ UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int acc
   // triggers an automount nor crosses a mount (RESOLVE_NO_XDEV). Folders
   // found before in another letter case are opened as they are stored.
   std::string known;
-  const size_t knownParts = listings_.KnownFolders(path, std::min(depth, exactFrom), &known);
+  bool missing = false;
+  const size_t knownParts =
+      listings_.KnownFolders(path, std::min(depth, exactFrom), &known, &missing);
+  if (missing) {
+    why = StayReason::kNone;
+    errno = ENOENT;
+    return {};
+  }
   UniqueFd folder = OpenBeneath(root, SpelledPath(known, path, knownParts, depth),
                                 O_PATH | O_NOFOLLOW | O_CLOEXEC);
   FolderId id;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,11 +64,16 @@ class ListingCache {
   bool Find(int folder, const std::string& name, std::string* stored, bool* used);
   // When held: how many of the first `limit` parts of `path` a look-up found
   // before as folders, with their names as stored joined by "/" in `stored`;
-  // 0 when none (or not held).
-  size_t KnownFolders(const WindowsPath& path, size_t limit, std::string* stored);
+  // 0 when none (or not held). `missing` (when given) says whether one of
+  // those parts was found missing in every letter case instead.
+  size_t KnownFolders(const WindowsPath& path, size_t limit, std::string* stored,
+                      bool* missing = nullptr);
   // When held: remembers that the first `count` parts of `path` are the
   // folders `stored` (names as stored, joined by "/").
   void RememberFolders(const WindowsPath& path, size_t count, const std::string& stored);
+  // When held: remembers that the first `count` parts of `path` name
+  // nothing, in any letter case.
+  void RememberMissing(const WindowsPath& path, size_t count);
   // When held: the entries of the folder a search listed last, when
   // `folder` is that folder; null otherwise.
   Listing LastSearched(const FolderId& folder);
@@ -81,6 +87,7 @@ class ListingCache {
   std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, std::string>> listings_;
   // The drive letter and the parts as given, joined by "/": their stored names.
   std::unordered_map<std::string, std::string> folders_;
+  std::unordered_set<std::string> missing_;  // keyed alike
   FolderId searched_;
   Listing searchedEntries_;
 };
