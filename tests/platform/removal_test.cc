@@ -282,6 +282,30 @@ TEST_F(RemovalTest, LinkNowOnAnItemsPathIsNoVanishedItem) {
   EXPECT_EQ(Snapshot(Outside()), outsideBefore);
 }
 
+// A file now where an item's folder was: the item's folder is opened without
+// a look at its kind, and the look-up inside it says that it changed.
+TEST_F(RemovalTest, FileNowInPlaceOfAnItemsFolderIsNoVanishedItem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the POSIX back end's way of opening an item's folder";
+#endif
+  prefix.File("C:\\Temp\\sub\\a.tmp", "a");
+  prefix.File("C:\\Temp\\box\\inner\\b.tmp", "b");
+  const FoundItem file = SeenNow(*platform, "C:\\Temp\\sub\\a.tmp");
+  const FoundItem folder = SeenNow(*platform, "C:\\Temp\\box\\inner");
+  for (const char* name : {"sub", "box"}) {
+    const std::string path = std::string("C:\\Temp\\") + name;
+    std::filesystem::rename(prefix.Host(path), prefix.Root() + "/moved-" + name);
+    prefix.File(path, "now a file");
+  }
+
+  StayReason reason = StayReason::kNone;
+  EXPECT_FALSE(platform->DeleteFile(file, &reason));
+  EXPECT_EQ(reason, StayReason::kChanged);
+  EXPECT_EQ(platform->EmptyFolder(folder, {}).reason, StayReason::kChanged);
+  EXPECT_TRUE(HostExists(prefix.Root() + "/moved-sub/a.tmp"));
+  EXPECT_TRUE(HostExists(prefix.Root() + "/moved-box/inner/b.tmp"));
+}
+
 // Runs `body` on a thread without the capabilities that let root pass over
 // permission bits (capabilities are per thread), so that the bits hold as for
 // an ordinary user whoever runs the tests.

@@ -346,8 +346,11 @@ UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int acc
     return folder;
   }
   // The last part is opened O_PATH without O_DIRECTORY, which neither
-  // triggers an automount nor crosses a mount (RESOLVE_NO_XDEV). Folders
-  // found before in another letter case are opened as they are stored.
+  // triggers an automount nor crosses a mount (RESOLVE_NO_XDEV). Whether it
+  // is a folder is left to the next call on it, which fails with ENOTDIR
+  // otherwise: the look-up of each item of a clean costs no statx of its
+  // folder. Folders found before in another letter case are opened as they
+  // are stored.
   std::string known;
   bool missing = false;
   const size_t knownParts =
@@ -359,11 +362,6 @@ UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int acc
   }
   UniqueFd folder = OpenBeneath(root, SpelledPath(known, path, knownParts, depth),
                                 O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  FolderId id;
-  if (folder.valid() && !IdentifyFolder(folder.get(), &id)) {
-    folder = UniqueFd();
-    errno = ENOTDIR;
-  }
   // A mount or link on the way is refused, not looked for in another spelling.
   if (!folder.valid() && errno != EXDEV && errno != ELOOP && errno != ENOTDIR) {
     folder = OpenStepByStep(root, path, depth, exactFrom, &listings_, knownParts, std::move(known));

@@ -156,7 +156,8 @@ class PathResolver {
   // once it is known to be no mount. Parts from index `exactFrom` on are
   // looked up in their exact spelling only. Invalid when a part is missing,
   // is not a folder or is a mounted folder; `reason` (when given) then says
-  // why (see WhyUnreachable).
+  // why (see WhyUnreachable). With O_PATH, a last part that is no folder is
+  // not looked at here: every *at call relative to it fails with ENOTDIR.
   UniqueFd OpenFolder(const WindowsPath& path, size_t depth, int access,
                       size_t exactFrom = SIZE_MAX, StayReason* reason = nullptr) const;
   // The entry the whole path names; its last `listedParts` parts are looked
