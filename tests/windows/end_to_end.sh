@@ -124,13 +124,23 @@ sleep 1
 shot windows-main.png
 click "$main" 216 40   # 开始搜寻
 results=$(window_of_width 620) || fail "the results window did not open"
-sleep 4  # the scan of a fresh prefix
+[ -z "$shots" ] || sleep 4  # the scan of a fresh prefix, for the picture
 shot windows-results.png
-click "$results" 540 316   # 清理所有垃圾
-sleep 1
+# "清理所有垃圾" answers only once the scan is done, which takes seconds on a
+# fresh prefix and longer on a loaded machine: click until the question (a
+# window besides the program's two) opens.
+question=
+for _ in $(seq 60); do
+  click "$results" 540 316   # 清理所有垃圾
+  sleep 1
+  question=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -vx -e "$main" -e "$results" | head -n1) || true
+  [ -n "$question" ] && break
+done
+[ -n "$question" ] || fail "the question before the clean did not open"
 shot windows-question.png
 xdotool key Return      # the question's default button: 清理
-sleep 3
+for _ in $(seq 300); do [ -e "$user_temp/junk1.tmp" ] || break; sleep 0.1; done
+sleep 1
 shot windows-cleaned.png
 [ ! -e "$user_temp/junk1.tmp" ] || fail "the user temp junk is still there"
 [ ! -e "$user_temp/sub/junk2.tmp" ] || fail "the junk in a user temp subfolder is still there"
