@@ -267,7 +267,8 @@ CleanSelection SelectedForClean(const AppState& state) {
   CleanSelection selection;
   for (const ResultRow& row : state.ResultRows) {
     if (!Selected(row)) continue;
-    selection.items += row.ItemCount;
+    // A hidden row's items go unseen, and the question counts what the list shows.
+    if (row.Shown) selection.items += row.Deletes;
     selection.bytes = AddBytes(selection.bytes, row.Bytes);
     selection.recycleBin = selection.recycleBin || (row.RecycleBin && row.ItemCount > 0);
     if (!row.Game.empty() && row.ItemCount > 0 &&

@@ -27,7 +27,10 @@ Removal CleanItem(Platform& platform, const FoundItem& item, const EmptyRules& r
 // What a clean of the ticked rows takes: the items of the ticked rows and of
 // the rows removed for measuring 0 bytes (a recycle-bin row only when shown
 // and ticked), the bytes the scan measured for them, and whether a recycle-bin
-// folder is among them. The window's question before a clean shows these.
+// folder is among them. The window's question before a clean shows these,
+// in both window sets: `items` counts what the shown ticked rows delete
+// (ResultRow::Deletes: files and links, not folders that are only emptied,
+// not read-only files that stay; registry entries; leftovers' files).
 struct CleanSelection {
   size_t items = 0;
   int64_t bytes = 0;

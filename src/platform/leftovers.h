@@ -99,8 +99,10 @@ class LeftoverHost {
   // mounted folders not entered. `seen` (when given) receives what stands
   // there for a later Remove: a folder, or a file or link, with its identity;
   // kNone only when nothing does, and a folder of unknown identity (which no
-  // removal takes) when it cannot be looked at.
-  virtual int64_t Measure(const std::string& path, const StopCheck& stop, FoundItem* seen = nullptr) = 0;
+  // removal takes) when it cannot be looked at. `count` (when given) receives
+  // the files and links a Remove would delete (`names`; it keeps nothing).
+  virtual int64_t Measure(const std::string& path, const StopCheck& stop, FoundItem* seen = nullptr,
+                          FolderCount* count = nullptr) = 0;
   // Removes the file or the folder tree at the item's host path: the folder is
   // emptied by the guarded walk (never following a link, never entering a
   // mount) and then removed. Only while it is still what the item expects

@@ -137,6 +137,16 @@ struct EmptyRules {
   bool anyName = false;
 };
 
+// The files and links below a folder that emptying it would delete, counted
+// by the walk that measures it: `names` with rules that keep nothing (each
+// name once, cloud placeholders never), `kept` of those what the usual rules
+// keep (read-only regular files, and every entry whose name, or that of a
+// folder on its way, begins with ".").
+struct FolderCount {
+  size_t names = 0;
+  size_t kept = 0;
+};
+
 // Drive letter (upper case) to the host folder that is that drive's root.
 using DriveMap = std::map<char, std::string>;
 
@@ -227,9 +237,10 @@ class Platform {
   // folder; -1 when the service is unavailable. Mounted folders and files below
   // it count 0, and a file with several names counts once. Saturates at
   // INT64_MAX. A stopped walk gives the bytes counted so far. `id` (when given)
-  // receives the identity of the folder measured, unknown when none was.
+  // receives the identity of the folder measured, unknown when none was;
+  // `count` (when given) what emptying it would delete, as far as walked.
   virtual int64_t FolderSize(const std::string& path, const StopCheck& stop = {},
-                             EntryId* id = nullptr) = 0;
+                             EntryId* id = nullptr, FolderCount* count = nullptr) = 0;
   // The per-user folders of the recycle bin on every mapped drive, in drive
   // order: each subfolder (its name not beginning with ".") of each folder at
   // a drive root whose name is "$RECYCLE.BIN" ignoring letter case, as a path

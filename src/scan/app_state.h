@@ -48,6 +48,11 @@ struct ResultRow {
   int64_t Bytes = 0;          // what the scan measured (after a clean: what stayed)
   size_t FirstItem = 0;
   size_t ItemCount = 0;
+  // What a clean of the row deletes, as the scan saw it: its files and links
+  // (those inside its folders included; not the folders, which are only
+  // emptied, nor what the clean keeps, such as read-only files), its
+  // registry entries or its leftovers' files.
+  size_t Deletes = 0;
   bool Shown = true;          // false once removed from the list for measuring 0 bytes
   bool Ticked = true;         // first the rule's Defaylt == 1; the window copies its
                               // tick boxes here before it starts a clean

@@ -86,12 +86,15 @@ int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::st
       if (folders) {
         // Registered before it is measured; the measurement tells its identity.
         RegisterFoundItem(scan.state, {path, EntryKind::kFolder, {}, listedParts});
+        FolderCount count;
         total = AddBytes(total, FolderSize(scan.platform, path, scan.StopCheckForWalks(),
-                                           &scan.state.FoundItems.back().id));
+                                           &scan.state.FoundItems.back().id, &count));
+        scan.CountFolderItem(count);
         matchedFolders.insert(std::move(path));
       } else {
         // What FileSize would say, without a second look-up.
         total = AddBytes(total, scan.CountOnce(entry));
+        scan.CountFileItem(entry.attributes);
         RegisterFoundItem(scan.state, {std::move(path), EntryKind::kFile, entry.id, listedParts});
       }
       if (scan.Stopped()) return total;
@@ -127,9 +130,11 @@ int64_t MatchWholePath(ScanContext& scan, const std::string& path, const std::st
   if (isFile) {
     RegisterFoundItem(scan.state, {SearchedFolder(searchPattern) + entry.name, EntryKind::kFile,
                                    entry.id, 1});
+    scan.CountFileItem(entry.attributes);
   }
   EntryId id;
-  const int64_t bytes = FolderSize(scan.platform, path, scan.StopCheckForWalks(), &id);
+  FolderCount count;
+  const int64_t bytes = FolderSize(scan.platform, path, scan.StopCheckForWalks(), &id, &count);
   if (isFile) return bytes;
   // No file: the path itself, a folder (its identity unknown when it could
   // not be measured) or nothing at all.
@@ -138,7 +143,9 @@ int64_t MatchWholePath(ScanContext& scan, const std::string& path, const std::st
     const int attributes = scan.platform.Attributes(path);
     kind = attributes == -1 ? EntryKind::kNone
            : (attributes & kAttrDirectory) ? EntryKind::kFolder : EntryKind::kFile;
+    if (kind == EntryKind::kFile) scan.CountFileItem(attributes);
   }
+  if (kind == EntryKind::kFolder) scan.CountFolderItem(count);
   RegisterFoundItem(scan.state, {path, kind, id});
   return bytes;
 }
@@ -173,9 +180,17 @@ bool DropKeptItems(ScanContext& scan, size_t firstItem, int64_t* rowTotal) {
   if (end == items.end()) return false;
   items.erase(end, items.end());
   *rowTotal = 0;
+  scan.rowDeletes = 0;
   for (size_t item = firstItem; item < items.size(); ++item) {
-    const int64_t size = FileSize(scan.platform, items[item].path);
-    *rowTotal = AddBytes(*rowTotal, size > 0 ? size : FolderSize(scan.platform, items[item].path));
+    const std::string& path = items[item].path;
+    if (items[item].kind == EntryKind::kFolder) {
+      FolderCount count;
+      *rowTotal = AddBytes(*rowTotal, FolderSize(scan.platform, path, {}, nullptr, &count));
+      scan.CountFolderItem(count);
+    } else {
+      *rowTotal = AddBytes(*rowTotal, FileSize(scan.platform, path));
+      scan.CountFileItem(scan.platform.Attributes(path));
+    }
   }
   return true;
 }
@@ -208,6 +223,7 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   const std::string hostPath = path.empty() ? std::string() : scan.platform.HostPath(path);
   view.SetCell(row, kColumnHostPath, hostPath);
   const size_t firstItem = scan.state.FoundItems.size();
+  scan.rowDeletes = 0;
   const Keeping keeping = KeepingOf(scan.state.KeepList, hostPath);
   ResultRow result{.Type = rule.Name,
                    .Path = rule.Path,
@@ -270,6 +286,7 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   }
   result.Bytes = rowTotal;
   result.ItemCount = scan.state.FoundItems.size() - firstItem;
+  result.Deletes = scan.rowDeletes;
   scan.state.ResultRows.push_back(std::move(result));
   scan.state.ScanTotalBytes = AddBytes(scan.state.ScanTotalBytes, rowTotal);
   view.SetStatus("正在扫描垃圾中...  目前发现 " + MegabytesText(scan.state.ScanTotalBytes) +
@@ -289,6 +306,15 @@ int64_t MatchFiles(ScanContext& scan, const std::string& folder, const std::stri
 int64_t ScanContext::CountOnce(const FindEntry& file) {
   return file.links <= 1 || countedFiles_.insert({file.id.volume, file.id.index}).second ? file.size
                                                                                          : 0;
+}
+
+void ScanContext::CountFileItem(int attributes) {
+  // A file item is deleted as it is, and a read-only one not at all.
+  if (attributes != -1 && !(attributes & kAttrReadOnly)) ++rowDeletes;
+}
+
+void ScanContext::CountFolderItem(const FolderCount& folder) {
+  rowDeletes += recycleBinRule ? folder.names : folder.names - folder.kept;
 }
 
 void RegisterFoundItem(AppState& state, FoundItem item) { state.FoundItems.push_back(std::move(item)); }

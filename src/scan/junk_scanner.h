@@ -41,6 +41,8 @@ struct ScanContext {
 
   // True while the record being evaluated names the recycle bin.
   bool recycleBinRule = false;
+  // What a clean of the row being evaluated deletes, as found so far (ResultRow::Deletes).
+  size_t rowDeletes = 0;
   // The place being scanned: its index among the scan's places, and its name
   // for the place column (empty when it is the only place).
   size_t place = 0;
@@ -56,6 +58,11 @@ struct ScanContext {
   // The bytes of a file the scan found: a file with several names counts
   // once in the whole scan, its later names 0.
   int64_t CountOnce(const FindEntry& file);
+  // Adds to rowDeletes a file item (`attributes` as found), or what emptying
+  // a folder item deletes of `folder`: read-only files and names beginning
+  // with "." stay, except in the recycle bin.
+  void CountFileItem(int attributes);
+  void CountFolderItem(const FolderCount& folder);
 
  private:
   bool stopped_ = false;

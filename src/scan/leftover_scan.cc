@@ -33,6 +33,7 @@ void AddRow(ScanContext& scan, ResultRow row, const FoundItem& seen) {
     row.Ticked = false;
     row.Kept = true;
     row.Bytes = 0;
+    row.Deletes = 0;
   } else {
     RegisterFoundItem(scan.state, seen);
     row.ItemCount = 1;
@@ -90,23 +91,27 @@ bool ScanLeftovers(ScanContext& scan, LeftoverHost& host) {
     if (game) row.Game = item.name;
     row.WinePrefix = item.winePrefix;
     FoundItem seen, savesSeen;
-    const int64_t total = host.Measure(item.path, stop, &seen);
-    const int64_t saves = item.saves.empty() ? 0 : host.Measure(item.saves, stop, &savesSeen);
+    FolderCount count, savesCount;
+    const int64_t total = host.Measure(item.path, stop, &seen, &count);
+    const int64_t saves = item.saves.empty() ? 0 : host.Measure(item.saves, stop, &savesSeen, &savesCount);
     if (scan.Stopped()) return false;
     row.Bytes = total;
+    row.Deletes = count.names;
     if (!item.saves.empty()) {
       // The saves stay: the prefix's row is what goes without them.
       const std::string label = std::to_string(item.appId) + " " + item.name;
       row.SavesPath = item.saves;
       row.SavesLabel = label;
       row.Bytes = total - std::min(total, saves);
+      row.Deletes = count.names - std::min(count.names, savesCount.names);
       row.Type += "（保留存档 " + ReadableSize(saves) + "，移到 " +
                   host.Shown(host.KeptSavesFolder() + "/" + label) + "/）";
     }
     AddRow(scan, std::move(row), seen);
     if (!item.saves.empty()) {
       ResultRow savesRow{.Type = "已卸载游戏的存档（连同存档删除）：" + item.name, .Bytes = saves,
-                         .Ticked = false, .Game = item.name, .WinePrefix = item.winePrefix};
+                         .Deletes = savesCount.names, .Ticked = false, .Game = item.name,
+                         .WinePrefix = item.winePrefix};
       AddRow(scan, std::move(savesRow), savesSeen);
     }
   }

@@ -224,6 +224,7 @@ void EvaluateRegistryRule(ScanContext& scan, const JunkRule& rule) {
                                    .Bytes = rowTotal,
                                    .FirstItem = firstItem,
                                    .ItemCount = itemCount,
+                                   .Deletes = itemCount,
                                    .Shown = true,
                                    .Ticked = ticked,
                                    .Place = scan.place,

@@ -5,8 +5,8 @@
 namespace qm {
 
 int64_t FolderSize(Platform& platform, const std::string& path, const StopCheck& stop,
-                   EntryId* id) {
-  return platform.FolderSize(path, stop, id);
+                   EntryId* id, FolderCount* count) {
+  return platform.FolderSize(path, stop, id, count);
 }
 
 int64_t FileSize(Platform& platform, const std::string& path) {

@@ -14,9 +14,10 @@ enum class SizeUnit : int { kBytes = 1, kKilobytes = 2, kMegabytes = 3 };
 // Bytes of the folder with everything below it; 0 when the path names no
 // readable folder; -1 when the folder-size service is unavailable. `stop` is
 // asked between entries; a stopped walk gives the bytes counted so far. `id`
-// (when given) receives the folder's identity, unknown when none was measured.
+// (when given) receives the folder's identity, unknown when none was measured;
+// `count` (when given) what emptying it would delete.
 int64_t FolderSize(Platform& platform, const std::string& path, const StopCheck& stop = {},
-                   EntryId* id = nullptr);
+                   EntryId* id = nullptr, FolderCount* count = nullptr);
 // Bytes of the file; 0 when no entry exists for the path or it is no file.
 int64_t FileSize(Platform& platform, const std::string& path);
 // `value` converted between units, each 1024 times the one before; the value

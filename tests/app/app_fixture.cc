@@ -69,10 +69,11 @@ FileSearch HoldingPlatform::FindFirst(const std::string& pattern, FindFilter fil
   return target_.FindFirst(pattern, filter);
 }
 
-int64_t HoldingPlatform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) {
+int64_t HoldingPlatform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id,
+                                    FolderCount* count) {
   ++searches;
   if (holdFolderSize) Hold(stop);
-  return target_.FolderSize(path, stop, id);
+  return target_.FolderSize(path, stop, id, count);
 }
 
 bool HoldingPlatform::DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) {

@@ -57,7 +57,7 @@ class HoldingPlatform : public ForwardingPlatform {
 
   FileSearch FindFirst(const std::string& pattern, FindFilter filter) override;
   bool DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) override;
-  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override;
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id, FolderCount* count) override;
 
  private:
   // Waits until `stop` answers true (at most 10 seconds, so that a missing

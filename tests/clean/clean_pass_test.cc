@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clean/clean_fixture.h"
+#include "scan/junk_scanner.h"
 #include "support/found_items.h"
 #include "support/recording_view.h"
 
@@ -49,6 +50,7 @@ class CleanPassTest : public CleanFixture {
                                    .Bytes = row.bytes,
                                    .FirstItem = state_.FoundItems.size(),
                                    .ItemCount = row.items.size(),
+                                   .Deletes = row.items.size(),
                                    .Shown = row.shown,
                                    .Ticked = row.ticked,
                                    .RecycleBin = row.recycleBin});
@@ -375,18 +377,78 @@ TEST_F(CleanPassTest, HiddenZeroByteRowsTakeOnlyWhatHoldsNothing) {
   EXPECT_TRUE(state_.ResultRows.empty());
 }
 
-TEST_F(CleanPassTest, SelectionCountsTickedRowsAndHiddenRowsButNoHiddenBin) {
+TEST_F(CleanPassTest, SelectionTakesTickedRowsAndHiddenRowsButNoHiddenBinAndCountsTheShownOnes) {
   SetRows({{{"C:\\a", "C:\\b"}, 100},
            {{"C:\\c"}, 50, true, false},
            {{"C:\\d"}, 0, false},
            {{"C:\\$RECYCLE.BIN\\S-1"}, 0, false, true, true},
            {{"C:\\$RECYCLE.BIN\\S-2"}, INT64_MAX, true, true, true}});
   CleanSelection selection = SelectedForClean(state_);
-  EXPECT_EQ(selection.items, 4u);
+  EXPECT_EQ(selection.items, 3u);
   EXPECT_EQ(selection.bytes, INT64_MAX) << "saturates instead of wrapping";
   EXPECT_TRUE(selection.recycleBin);
   state_.ResultRows.back().Ticked = false;
   EXPECT_FALSE(SelectedForClean(state_).recycleBin);
+}
+
+// Files and links below a host folder, links not followed.
+size_t FilesBelow(const std::string& hostFolder) {
+  size_t files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(hostFolder)) {
+    if (!entry.is_directory() || entry.is_symlink()) ++files;
+  }
+  return files;
+}
+
+// The question names what the clean really deletes of the rows it shows: each
+// file, inside folders too, but no folder that is only emptied, no read-only
+// file, which stays, and nothing of a row hidden for measuring 0 bytes, which
+// the clean takes unseen. Each case is one row of a real scan.
+TEST_F(CleanPassTest, QuestionCountsWhatTheCleanDeletesOfTheShownRows) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, int64_t>> files;  // below the case's folder; -1: read-only
+    std::vector<const char*> folders;
+    const char* rule;
+    bool recycleBin;
+    size_t counted;  // by the question
+    size_t gone;     // files the clean deletes
+  } cases[] = {
+      {"a folder row with 3 files", {{"Cache\\a", 10}, {"Cache\\b", 20}, {"Cache\\Sub\\c", 30}}, {},
+       "Cache<SDIR>", false, 3, 3},
+      {"a folder only emptied", {{"Cache\\.keep", 5}}, {"Cache\\Empty", "Cache\\Sub\\Deeper"}, "Cache<SDIR>",
+       false, 0, 0},
+      {"a hidden 0-byte row", {{"empty.tmp", 0}}, {}, "*.tmp<SFIL>", false, 0, 1},
+      {"a read-only file item", {{"a.log", 10}, {"ro.log", -1}}, {}, "*.log<SFIL>", false, 1, 1},
+      {"a read-only file in a folder", {{"Cache\\a", 10}, {"Cache\\ro", -1}, {"Cache\\.dot\\d", 4}}, {},
+       "Cache<SDIR>", false, 1, 1},
+      {"the recycle bin, which keeps nothing", {{"Bin\\a", 10}, {"Bin\\ro", -1}, {"Bin\\.dot\\d", 4}}, {},
+       "Bin<SDIR>", true, 3, 3},
+  };
+  ScanContext scan(state_, *platform_, view_);
+  size_t counted = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string folder = std::string(kTemp) + "\\" + std::to_string(i) + "\\";
+    for (const auto& [name, bytes] : cases[i].files) {
+      prefix_.FileOfSize(folder + name, bytes < 0 ? 10 : bytes);
+      if (bytes < 0) prefix_.Chmod(folder + name, 0444);
+    }
+    for (const char* name : cases[i].folders) prefix_.Folder(folder + name);
+    scan.recycleBinRule = cases[i].recycleBin;
+    EvaluateRule(scan, JunkRule{cases[i].what, folder, cases[i].rule, 1});
+    const ResultRow& row = state_.ResultRows.back();
+    EXPECT_EQ(row.Shown ? row.Deletes : 0, cases[i].counted) << cases[i].what;
+    counted += cases[i].counted;
+  }
+  EXPECT_EQ(SelectedForClean(state_).items, counted);
+
+  std::vector<size_t> before;
+  for (size_t i = 0; i < std::size(cases); ++i) before.push_back(FilesBelow(Host(std::string(kTemp) + "\\" + std::to_string(i))));
+  CleanPass(state_, *platform_, view_);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(before[i] - FilesBelow(Host(std::string(kTemp) + "\\" + std::to_string(i))), cases[i].gone)
+        << cases[i].what;
+  }
 }
 
 class RecycleBinTest : public CleanPassTest {
@@ -504,14 +566,14 @@ TEST(CleanPlacesTest, EachRowGoesThroughItsPlaceAndALeftOutPlaceKeepsEverything)
   }
   AppState state;
   state.FoundItems = {"C:\\Temp\\a.tmp", "C:\\Temp\\empty.tmp", "C:\\Temp\\a.tmp", "C:\\Temp\\empty.tmp"};
-  state.ResultRows = {{.Type = "t", .Path = "C:\\Temp\\", .Bytes = 100, .FirstItem = 0, .ItemCount = 1},
+  state.ResultRows = {{.Type = "t", .Path = "C:\\Temp\\", .Bytes = 100, .FirstItem = 0, .ItemCount = 1, .Deletes = 1},
                       {.Type = "t", .Path = "", .FirstItem = 1, .ItemCount = 1, .Shown = false},
                       {.Type = "t", .Path = "C:\\Temp\\", .Bytes = 100, .FirstItem = 2, .ItemCount = 1,
-                       .Place = 1},
+                       .Deletes = 1, .Place = 1},
                       {.Type = "t", .Path = "", .FirstItem = 3, .ItemCount = 1, .Shown = false, .Place = 1}};
   const std::string before = Snapshot(running.Root());
   LeaveOutPlaces(state, {0});
-  EXPECT_EQ(SelectedForClean(state).items, 2u);
+  EXPECT_EQ(SelectedForClean(state).items, 1u);
   RecordingView view;
 
   CleanPass(state, places, view);

@@ -27,6 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Files and links below a host folder, links not followed.
+size_t NamesBelow(const std::string& hostFolder) {
+  size_t names = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(hostFolder)) {
+    if (!entry.is_directory() || entry.is_symlink()) ++names;
+  }
+  return names;
+}
+
 class LeftoverCleanTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,8 +98,11 @@ class LeftoverCleanTest : public ::testing::Test {
 };
 
 TEST_F(LeftoverCleanTest, TheGoneGamesPrefixGoesButItsSavesAreKeptByteForByte) {
-  ScanAndClean();
   const std::string compat = steamapps_ + "/compatdata/377160";
+  // The question counts the files and links that go: the prefix's but its saves, and the shader cache's.
+  const size_t goes = NamesBelow(compat) - NamesBelow(saves_) + NamesBelow(steamapps_ + "/shadercache/377160");
+  ScanAndClean();
+  EXPECT_EQ(question_.items, goes);
   EXPECT_EQ(rows_, (std::vector<std::array<std::string, 3>>{
                        {"已卸载游戏的前缀：Fallout 4（保留存档 2.9 KB，移到 " + root_ +
                             "/data/quillmoder/kept-saves/377160 Fallout 4/）",

@@ -29,8 +29,8 @@ class ForwardingPlatform : public Platform {
   bool ReadFile(const std::string& path, std::string* bytes) override {
     return target_.ReadFile(path, bytes);
   }
-  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override {
-    return target_.FolderSize(path, stop, id);
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id, FolderCount* count) override {
+    return target_.FolderSize(path, stop, id, count);
   }
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override {
     return target_.RecycleBinFolders(stop);

@@ -56,6 +56,7 @@ struct Level {
   std::vector<std::string> subfolders;  // found by the listing, still to visit
   size_t next = 0;
   StayReason reason = StayReason::kNone;  // the first reason something below stayed
+  bool belowDotName = false;  // it, or a folder above it in the walk, has a name beginning with "."
 
   void Keep(StayReason why) {
     if (reason == StayReason::kNone) reason = why;
@@ -129,25 +130,39 @@ class FolderPath {
 // Files with several names that a measurement has counted already.
 using CountedFiles = std::set<std::pair<dev_t, ino_t>>;
 
-// Sizes of the regular files directly in the folder; its subfolders go to
-// `level.subfolders`. False when told to stop.
-bool SumListing(Level& level, const StopCheck& stop, bool anyName, CountedFiles* counted, int64_t* total) {
+// Sizes of the regular files directly in the folder, and into `count` its
+// files and links; its subfolders go to `level.subfolders`. False when told
+// to stop.
+bool SumListing(Level& level, const StopCheck& stop, bool anyName, CountedFiles* counted, int64_t* total,
+                FolderCount* count) {
   bool stopped = false;
   const int fd = level.fd.get();
+  auto tally = [&](bool kept) {
+    ++count->names;
+    if (kept) ++count->kept;
+  };
   ListFolder(fd, [&](const dirent64* entry) {
     if (Stopped(stop)) return !(stopped = true);
-    unsigned char type = entry->d_type;
-    if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) return true;  // links and the like
     if (!anyName && !names::IsWindowsName(entry->d_name)) return true;
+    const bool dotName = level.belowDotName || entry->d_name[0] == '.';
+    unsigned char type = entry->d_type;
+    if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) {  // links and the like: no bytes
+      tally(dotName);
+      return true;
+    }
     if (type != DT_DIR) {
       struct statx info;
       if (!StatEntry(fd, entry->d_name, &info) || IsMountedOver(info, level.id)) return true;
-      if (S_ISREG(info.stx_mode) &&
+      const bool regular = S_ISREG(info.stx_mode);
+      if (regular &&
           (info.stx_nlink == 1 ||
            counted->emplace(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino).second)) {
         *total = AddBytes(*total, static_cast<int64_t>(info.stx_size));
       }
-      if (!S_ISDIR(info.stx_mode)) return true;
+      if (!S_ISDIR(info.stx_mode)) {
+        tally(dotName || (regular && (info.stx_mode & S_IWUSR) == 0));
+        return true;
+      }
     }
     level.subfolders.emplace_back(entry->d_name);
     return true;
@@ -250,20 +265,25 @@ UniqueFd OpenSubfolder(int folder, const FolderId& parent, const char* name,
   return read;
 }
 
-int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop, bool anyName) {
+int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop, bool anyName,
+                  FolderCount* count) {
   FolderPath path(roots);
   int64_t total = 0;
   CountedFiles counted;
+  FolderCount scratch;
+  if (!count) count = &scratch;
   if (!path.Start(std::move(folder))) return 0;
   while (!path.Empty()) {
     Level& level = path.Top();
     if (!level.listed) {
       level.listed = true;
-      if (!SumListing(level, stop, anyName, &counted, &total)) return total;
+      if (!SumListing(level, stop, anyName, &counted, &total, count)) return total;
     }
     if (level.next < level.subfolders.size()) {
+      const std::string& name = level.subfolders[level.next++];
+      const bool belowDotName = level.belowDotName || name[0] == '.';
       StayReason ignored;
-      path.Push(level.subfolders[level.next++], &ignored);  // one it cannot enter counts 0
+      if (path.Push(name, &ignored)) path.Top().belowDotName = belowDotName;  // one it cannot enter counts 0
       continue;
     }
     path.Pop();

@@ -44,8 +44,9 @@ UniqueFd OpenSubfolder(int folder, const FolderId& parent, const char* name,
 // other special entries count 0; unreadable subfolders are passed over. Asks
 // `stop` between entries and returns what it counted when told to stop.
 // Entries whose names a Windows path cannot hold count only with `anyName`.
+// `count` (when given) adds the files and links that emptying would delete.
 int64_t SumFolder(UniqueFd folder, const DriveRoots& roots, const StopCheck& stop,
-                  bool anyName = false);
+                  bool anyName = false, FolderCount* count = nullptr);
 
 // Removes everything below the folder (opened for reading) that `rules` do
 // not keep: files and links are unlinked, subfolders emptied and removed. The

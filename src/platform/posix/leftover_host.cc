@@ -274,17 +274,21 @@ class PosixLeftoverHost final : public LeftoverHost {
     return FindLeftovers(home_, SurveySteam(home_), tmpRoot_, stop, cacheHome_);
   }
 
-  int64_t Measure(const std::string& path, const StopCheck& stop, FoundItem* seen) override {
+  int64_t Measure(const std::string& path, const StopCheck& stop, FoundItem* seen, FolderCount* count) override {
     UniqueFd parent;
     struct stat info;
     const int error = LookAt(path, &parent, &info);
     if (seen) *seen = Seen(path, error, info);
+    if (count) *count = {};
     if (error != 0) return 0;
-    if (!S_ISDIR(info.st_mode)) return S_ISREG(info.st_mode) ? info.st_size : 0;
+    if (!S_ISDIR(info.st_mode)) {
+      if (count) count->names = 1;
+      return S_ISREG(info.st_mode) ? info.st_size : 0;
+    }
     FolderId parentId;
     if (!IdentifyFolder(parent.get(), &parentId)) return 0;
     UniqueFd folder = OpenSubfolder(parent.get(), parentId, NameOf(path).c_str(), roots_);
-    return folder.valid() ? SumFolder(std::move(folder), roots_, stop, true) : 0;
+    return folder.valid() ? SumFolder(std::move(folder), roots_, stop, true, count) : 0;
   }
 
   Removal Remove(const FoundItem& item, const RemovalProgress& progress, const StopCheck& stop) override {

@@ -234,8 +234,10 @@ bool PosixPlatform::ReadFile(const std::string& path, std::string* bytes) {
   return true;
 }
 
-int64_t PosixPlatform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) {
+int64_t PosixPlatform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id,
+                                  FolderCount* count) {
   if (id) *id = {};
+  if (count) *count = {};
   WindowsPath parsed;
   if (!ParseWindowsPath(path, &parsed)) return 0;
   // A mounted folder on the way or at the end is refused here.
@@ -245,7 +247,7 @@ int64_t PosixPlatform::FolderSize(const std::string& path, const StopCheck& stop
   // Another drive's root reached through this one is that drive's, not this folder's.
   if (!parsed.parts.empty() && resolver_.Roots().Contains(here)) return 0;
   if (id) *id = {here.device, here.inode};
-  return SumFolder(std::move(folder), resolver_.Roots(), stop);
+  return SumFolder(std::move(folder), resolver_.Roots(), stop, false, count);
 }
 
 void PosixPlatform::AddRecycleBinFolders(char drive, const StopCheck& stop,

@@ -22,7 +22,7 @@ class PosixPlatform : public Platform {
   Removal EmptyFolder(const FoundItem& item, const EmptyRules& rules,
                       const RemovalProgress& progress, const StopCheck& stop) override;
   bool ReadFile(const std::string& path, std::string* bytes) override;
-  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override;
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id, FolderCount* count) override;
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
   void HoldListings(bool hold) override { resolver_.HoldListings(hold); }
   std::string HostPath(const std::string& path) override;

@@ -21,6 +21,7 @@ struct Level {
   std::vector<std::string> subfolders;  // found by the listing, still to visit
   size_t next = 0;
   StayReason reason = StayReason::kNone;  // the first reason something below stayed
+  bool belowDotName = false;  // it, or a folder above it in the walk, has a name beginning with "."
 
   void Keep(StayReason why) {
     if (reason == StayReason::kNone) reason = why;
@@ -274,9 +275,11 @@ StayReason ReasonOf(DWORD error) {
   }
 }
 
-int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop) {
+int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop, FolderCount* count) {
   FolderPath path(roots);
   int64_t total = 0;
+  FolderCount scratch;
+  if (!count) count = &scratch;
   if (!path.Start(folder)) return 0;
   while (!path.Empty()) {
     Level& level = path.Top();
@@ -290,12 +293,19 @@ int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop)
           level.subfolders.push_back(std::move(entry.name));
         } else {
           total = AddBytes(total, entry.size);
+          if (IsCloudFile(entry.attributes, entry.tag)) continue;  // never deleted
+          ++count->names;
+          if (level.belowDotName || entry.name[0] == '.' || (entry.attributes & FILE_ATTRIBUTE_READONLY)) {
+            ++count->kept;
+          }
         }
       }
     }
     if (level.next < level.subfolders.size()) {
+      const std::string& name = level.subfolders[level.next++];
+      const bool belowDotName = level.belowDotName || name[0] == '.';
       StayReason ignored;
-      path.Push(level.subfolders[level.next++], &ignored);  // one it cannot enter counts 0
+      if (path.Push(name, &ignored)) path.Top().belowDotName = belowDotName;  // one it cannot enter counts 0
       continue;
     }
     path.Pop();

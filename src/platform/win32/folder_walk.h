@@ -65,8 +65,9 @@ bool DeleteFolderAt(HANDLE folder, const std::string& name, const EntryInfo& emp
 
 // Bytes of the files below the open folder, saturating at the largest value.
 // Links count 0; unreadable subfolders are passed over. Asks `stop` between
-// entries and returns what it counted when told to.
-int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop);
+// entries and returns what it counted when told to. `count` (when given)
+// adds the files and links that emptying would delete.
+int64_t SumFolder(HANDLE folder, const DriveRoots& roots, const StopCheck& stop, FolderCount* count = nullptr);
 
 // Why the system refused to delete an entry, from its error code.
 StayReason ReasonOf(DWORD error);

@@ -18,10 +18,13 @@ namespace qm::win32 {
 namespace {
 
 // Windows' own attribute bits, but a link or a cloud placeholder is no
-// directory to the program: it is an entry that is never entered.
+// directory to the program: it is an entry that is never entered. A file's
+// read-only bit stays, as the deletion honours it; a link's does not, as a
+// link is deleted whatever it says.
 int AttributesOf(DWORD attributes, DWORD tag) {
   int bits = static_cast<int>(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
-  return IsRealFolder(attributes, tag) ? bits | kAttrDirectory : bits & ~kAttrReadOnly;
+  if (IsRealFolder(attributes, tag)) return bits | kAttrDirectory;
+  return IsLink(attributes, tag) ? bits & ~kAttrReadOnly : bits;
 }
 
 // True when the identity the scan saw is the open entry's.
@@ -267,8 +270,10 @@ bool Win32Platform::ReadFile(const std::string& path, std::string* bytes) {
   return true;
 }
 
-int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) {
+int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop, EntryId* id,
+                                  FolderCount* count) {
   if (id) *id = {};
+  if (count) *count = {};
   WindowsPath parsed;
   if (!ParseWindowsPath(path, &parsed)) return 0;
   UniqueHandle folder = OpenFolder(parsed, parsed.parts.size(), Access::kList);
@@ -277,7 +282,7 @@ int64_t Win32Platform::FolderSize(const std::string& path, const StopCheck& stop
   // Another drive's root reached through this one is that drive's, not this folder's.
   if (!parsed.parts.empty() && RootIds().Contains(info)) return 0;
   if (id) *id = {info.volume, info.index};
-  return SumFolder(folder.get(), RootIds(), stop);
+  return SumFolder(folder.get(), RootIds(), stop, count);
 }
 
 void Win32Platform::AddRecycleBinFolders(char drive, HANDLE root, const StopCheck& stop,

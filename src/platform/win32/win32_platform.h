@@ -38,7 +38,7 @@ class Win32Platform : public Platform {
   Removal EmptyFolder(const FoundItem& item, const EmptyRules& rules, const RemovalProgress& progress,
                       const StopCheck& stop) override;
   bool ReadFile(const std::string& path, std::string* bytes) override;
-  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id) override;
+  int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id, FolderCount* count) override;
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
   // Windows itself resolves a name ignoring letter case, with no listing.
   void HoldListings(bool) override {}

@@ -180,7 +180,7 @@ TEST_F(ResultsWindowTest, AnUntickedRowKeepsItsFilesWhileTheTickedOnesGo) {
   QMessageBox* question = PressClean(window);
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(question->windowTitle().toStdString(), kCleanQuestionTitle);
-  // The system-junk row alone: the logs folder, a.tmp and b.tmp, 2048 bytes.
+  // The system-junk row alone: a.tmp, b.tmp and the logs folder's x.log, 2048 bytes.
   const std::string text = question->text().toStdString();
   EXPECT_NE(text.find("删除 3 项垃圾，共 " + MegabytesText(2048) + " MB"), std::string::npos) << text;
   EXPECT_NE(text.find(prefix.Host("C:\\")), std::string::npos) << text;

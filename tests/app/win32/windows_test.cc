@@ -327,7 +327,8 @@ TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
   state_.SystemInfo = ReadSystemInfo(*platform_);
   const std::string temp = state_.SystemInfo.WindowsDirectory + "\\Temp\\";
   prefix_.FileOfSize(temp + "a.tmp", 2048);
-  prefix_.FileOfSize(temp + "b.log", 1024);
+  prefix_.FileOfSize(temp + "sub\\b.log", 512);
+  prefix_.FileOfSize(temp + "sub\\c.log", 512);
   prefix_.File("C:\\canary.txt", "keep");
   ASSERT_TRUE(PrepareSearch(state_, EmbeddedRulesBlob(), {true, false, false, false}));
 
@@ -403,9 +404,11 @@ TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
   ListView_SetCheckState(list, 0, TRUE);
   SendMessageW(window.CleanButton(), BM_CLICK, 0, 0);
   ASSERT_EQ(questions.size(), 1u);
+  // The files that go, in the emptied folder too, not the folder.
+  EXPECT_NE(questions[0].find("将删除 3 项垃圾"), std::string::npos) << questions[0];
   ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.CleanButton()) != 0; }));
   EXPECT_FALSE(prefix_.Exists(temp + "a.tmp"));
-  EXPECT_FALSE(prefix_.Exists(temp + "b.log"));
+  EXPECT_FALSE(prefix_.Exists(temp + "sub\\b.log"));
   EXPECT_TRUE(prefix_.Exists("C:\\canary.txt"));
   EXPECT_EQ(ListView_GetItemCount(list), 0);
 
