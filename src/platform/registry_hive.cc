@@ -657,18 +657,18 @@ size_t Hive::ValueInsertionPoint(int node) const {
   return end;
 }
 
-std::string Hive::Apply(const Edit& edit) const {
+std::vector<std::string_view> Hive::Apply(const Edit& edit) const {
   auto removals = edit.removals;
   std::sort(removals.begin(), removals.end());
-  auto insertions = edit.insertions;
+  std::vector<const std::pair<size_t, std::string>*> insertions;
+  for (const auto& insertion : edit.insertions) insertions.push_back(&insertion);
   std::stable_sort(insertions.begin(), insertions.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string out;
-  out.reserve(bytes_.size());
+                   [](const auto* a, const auto* b) { return a->first < b->first; });
+  std::vector<std::string_view> pieces;
   size_t at = 0, r = 0, i = 0;
   while (true) {
     // What is inserted here goes first, then a removal starting here.
-    while (i < insertions.size() && insertions[i].first <= at) out += insertions[i++].second;
+    while (i < insertions.size() && insertions[i]->first <= at) pieces.push_back(insertions[i++]->second);
     if (r < removals.size() && removals[r].first <= at) {
       at = std::max(at, removals[r].second);
       ++r;
@@ -677,11 +677,11 @@ std::string Hive::Apply(const Edit& edit) const {
     if (at >= bytes_.size()) break;
     size_t stop = bytes_.size();
     if (r < removals.size()) stop = std::min(stop, removals[r].first);
-    if (i < insertions.size()) stop = std::min(stop, insertions[i].first);
-    out.append(bytes_, at, stop - at);
+    if (i < insertions.size()) stop = std::min(stop, insertions[i]->first);
+    pieces.push_back(bytes_.substr(at, stop - at));
     at = stop;
   }
-  return out;
+  return pieces;
 }
 
 }  // namespace qm::hive

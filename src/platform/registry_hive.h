@@ -82,8 +82,10 @@ class Hive {
   // without a block.
   size_t ValueInsertionPoint(int node) const;
 
-  // The bytes with the edit applied; overlapping removals count once.
-  std::string Apply(const Edit& edit) const;
+  // The bytes with the edit applied, as pieces to be written one after the
+  // other: ranges of the hive's bytes and the texts of `edit`, so that a
+  // rewrite never copies the file in memory. Overlapping removals count once.
+  std::vector<std::string_view> Apply(const Edit& edit) const;
 
  private:
   struct Node {

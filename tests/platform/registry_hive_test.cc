@@ -20,6 +20,12 @@ std::string Utf16(const std::u16string& units) {
   return bytes;
 }
 
+std::string Joined(const std::vector<std::string_view>& pieces) {
+  std::string bytes;
+  for (std::string_view piece : pieces) bytes += piece;
+  return bytes;
+}
+
 // A string value's data: its UTF-16 units and the terminating NUL.
 std::string Str(const std::u16string& units) { return Utf16(units + u'\0'); }
 
@@ -171,7 +177,7 @@ TEST(HiveTest, KeysImpliedBySubkeysOptionLinesDuplicatesAndLetterCase) {
   ASSERT_EQ(ranges.size(), 3u);
   EXPECT_EQ(file.substr(ranges[0].first, 8), "[Softwar");
   EXPECT_EQ(ranges.back().second, file.size());
-  EXPECT_EQ(hive.Apply(Edit{}), file) << "an unchanged file is written back byte for byte";
+  EXPECT_EQ(Joined(hive.Apply(Edit{})), file) << "an unchanged file is written back byte for byte";
 }
 
 TEST(HiveTest, FilesThatAreNotWholeHivesSayWhy) {
@@ -222,7 +228,7 @@ TEST(HiveTest, EditsTakeOutAndPutInWholeLinesOnly) {
   edit.removals.push_back({values[0].begin, values[1].end});  // overlapping counts once
   edit.insertions.push_back({hive.ValueInsertionPoint(hive.Find({"B"})), "\"w\"=\"4\"\n"});
   edit.insertions.push_back({hive.ValueInsertionPoint(hive.Find({"A"})), "\"n\"=\"0\"\n"});
-  EXPECT_EQ(hive.Apply(edit), kHead + "[A] 1\n\"n\"=\"0\"\n\n[B] 1\n\"z\"=\"3\"\n\"w\"=\"4\"\n");
+  EXPECT_EQ(Joined(hive.Apply(edit)), kHead + "[A] 1\n\"n\"=\"0\"\n\n[B] 1\n\"z\"=\"3\"\n\"w\"=\"4\"\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,15 +73,34 @@ struct HiveFile {
   unsigned generation = 0;  // counts the loads, so that nothing read before is used after
 };
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// The pieces one after the other, many to a call.
+bool WriteAll(int fd, const std::vector<std::string_view>& pieces) {
+  size_t next = 0, done = 0;  // the first piece not written whole, and how much of it is
+  while (true) {
+    while (next < pieces.size() && done == pieces[next].size()) {
+      ++next;
+      done = 0;
+    }
+    if (next == pieces.size()) return true;
+    struct iovec batch[256];
+    int count = 0;
+    for (size_t i = next; i < pieces.size() && count < 256; ++i) {
+      const size_t skip = i == next ? done : 0;
+      batch[count++] = {const_cast<char*>(pieces[i].data() + skip), pieces[i].size() - skip};
+    }
+    const ssize_t n = ::writev(fd, batch, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    for (size_t left = static_cast<size_t>(n); left > 0;) {
+      const size_t step = std::min(left, pieces[next].size() - done);
+      done += step;
+      left -= step;
+      if (done == pieces[next].size()) {
+        ++next;
+        done = 0;
+      }
+    }
   }
-  return true;
 }
 
 // Memory for the bytes of a hive, not cleared first since one read fills it.
@@ -463,7 +483,7 @@ class WineRegistry final : public Registry {
   }
 
   // The hive's new bytes beside it, then renamed over it.
-  RegStatus Write(HiveFile* file, const std::string& bytes) {
+  RegStatus Write(HiveFile* file, const std::vector<std::string_view>& bytes) {
     if (!file->loaded || file->missing || file->status != RegStatus::kOk) return RegStatus::kWriteFailed;
     if (WineServerRunning(prefix_)) return RegStatus::kWineRunning;
     std::string temporary = file->path + ".XXXXXX";
