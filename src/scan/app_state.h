@@ -88,6 +88,7 @@ struct AppState {
   std::string PlaceText;                   // the place cleaned, as the main window names it
   // Host paths whose items are never registered: a path kept is passed over
   // with everything below it, and so is a folder holding a kept path.
+  // Registry keys ("HKEY_CURRENT_USER\...") are kept the same way.
   std::vector<std::string> KeepList;
   // Rule names whose rows start unticked, whatever the rule's Defaylt says.
   std::vector<std::string> UntickedRules;

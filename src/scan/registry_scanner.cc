@@ -159,6 +159,33 @@ std::vector<RegEntry> Distinct(const std::vector<RegEntry>& entries) {
   return unique;
 }
 
+// Whether the key `path` is `kept` or lies below it, ignoring case. Both are
+// full paths ("HKEY_CURRENT_USER\\...").
+bool KeyAtOrBelow(const std::string& path, const std::string& kept) {
+  return names::EqualIgnoringCase(path.substr(0, kept.size()), kept) &&
+         (path.size() == kept.size() || path[kept.size()] == '\\');
+}
+
+// The keys of the keep list, each with its root written out; host paths
+// are left out.
+std::vector<std::string> KeptKeys(const std::vector<std::string>& keepList) {
+  std::vector<std::string> keys;
+  for (const std::string& kept : keepList) {
+    if (IsRegistryPath(kept)) keys.push_back(RegKeyPath(kept));
+  }
+  return keys;
+}
+
+// Whether taking the entry would take something kept: a value of a kept key
+// (or one named as a path below the key, "key\\value"), a key at or below a
+// kept one, or a key holding one.
+bool TakesKept(const RegEntry& entry, const std::vector<std::string>& keptKeys) {
+  const std::string path = entry.wholeKey ? entry.key : entry.key + "\\" + entry.value;
+  return std::any_of(keptKeys.begin(), keptKeys.end(), [&](const std::string& kept) {
+    return KeyAtOrBelow(path, kept) || (entry.wholeKey && KeyAtOrBelow(kept, path));
+  });
+}
+
 }  // namespace
 
 bool IsRegistryPath(const std::string& path) {
@@ -179,6 +206,26 @@ void EvaluateRegistryRule(ScanContext& scan, const JunkRule& rule) {
   Registry* registry = scan.platform.GetRegistry();
   if (!registry) return;
   const std::string key = RegKeyPath(rule.Path);
+  ResultsView& view = scan.view;
+  const std::vector<std::string> keptKeys = KeptKeys(scan.state.KeepList);
+  if (std::any_of(keptKeys.begin(), keptKeys.end(),
+                  [&](const std::string& kept) { return KeyAtOrBelow(key, kept); })) {
+    // Nothing in a kept key is looked at; the row stays to say why.
+    const int row = view.AppendRow(rule.Name);
+    view.SetRowTicked(row, false);
+    view.SetCell(row, kColumnSize, KilobytesText(0) + " KB");
+    view.SetCell(row, kColumnPath, key);
+    if (!scan.placeName.empty()) view.SetCell(row, kColumnPlace, scan.placeName);
+    view.SetRowReason(row, kKeptReason);
+    scan.state.ResultRows.push_back({.Type = rule.Name,
+                                     .Path = key,
+                                     .FirstItem = scan.state.RegistryItems.size(),
+                                     .Ticked = false,
+                                     .Place = scan.place,
+                                     .Kept = true,
+                                     .Registry = true});
+    return;
+  }
 
   std::vector<RegEntry> entries;
   RegStatus failure = RegStatus::kOk;
@@ -190,6 +237,11 @@ void EvaluateRegistryRule(ScanContext& scan, const JunkRule& rule) {
     if (scan.Stopped()) return;
   }
   std::vector<RegEntry> unique = Distinct(entries);
+  const size_t found = unique.size();
+  unique.erase(std::remove_if(unique.begin(), unique.end(),
+                              [&](const RegEntry& entry) { return TakesKept(entry, keptKeys); }),
+               unique.end());
+  const bool kept = unique.size() < found;
   int64_t rowTotal = 0;
   const size_t firstItem = scan.state.RegistryItems.size();
   for (RegEntry& entry : unique) {
@@ -204,21 +256,24 @@ void EvaluateRegistryRule(ScanContext& scan, const JunkRule& rule) {
     scan.state.RegistryItems.push_back(entry);
   }
   const size_t itemCount = scan.state.RegistryItems.size() - firstItem;
-  if (itemCount == 0 && failure == RegStatus::kOk) return;
+  if (itemCount == 0 && failure == RegStatus::kOk && !kept) return;
 
   // A hive that cannot be read shows its row, with the reason and nothing
   // ticked, so that the user learns why its keys were not looked at.
   const std::string reason = failure == RegStatus::kOk ? std::string() : RegStatusText(failure);
   const std::vector<std::string>& unticked = scan.state.UntickedRules;
-  const bool ticked = rule.Defaylt == 1 && itemCount > 0 &&
+  const bool ticked = rule.Defaylt == 1 && itemCount > 0 && !kept &&
                       std::find(unticked.begin(), unticked.end(), rule.Name) == unticked.end();
-  ResultsView& view = scan.view;
   const int row = view.AppendRow(rule.Name);
   view.SetRowTicked(row, ticked);
   view.SetCell(row, kColumnSize, KilobytesText(rowTotal) + " KB");
   view.SetCell(row, kColumnPath, key);
   if (!scan.placeName.empty()) view.SetCell(row, kColumnPlace, scan.placeName);
-  if (!reason.empty()) view.SetRowReason(row, reason);
+  if (!reason.empty()) {
+    view.SetRowReason(row, reason);
+  } else if (kept) {
+    view.SetRowReason(row, kKeptReason);
+  }
   scan.state.ResultRows.push_back({.Type = rule.Name,
                                    .Path = key,
                                    .Bytes = rowTotal,
@@ -228,6 +283,7 @@ void EvaluateRegistryRule(ScanContext& scan, const JunkRule& rule) {
                                    .Shown = true,
                                    .Ticked = ticked,
                                    .Place = scan.place,
+                                   .Kept = kept,
                                    .Registry = true,
                                    .Reason = reason});
   scan.state.ScanTotalBytes = AddBytes(scan.state.ScanTotalBytes, rowTotal);

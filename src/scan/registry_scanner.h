@@ -36,7 +36,11 @@ std::vector<std::string> ExpandRegistryPath(const std::string& path);
 // listing the matched entries, sized as Windows counts them (UTF-16 names
 // plus data), with the path "HKEY_CURRENT_USER\...". Nothing matched, or a
 // key that is not there: no row. A hive that cannot be read: a row with the
-// reason and nothing to clean. A place without a registry: no row.
+// reason and nothing to clean. A place without a registry: no row. Keys on
+// the keep list ("HKEY_CURRENT_USER\..." beside its host paths) are kept as
+// kept paths are: a row whose key is kept, or lies in a kept key, is listed
+// with nothing looked at; entries that would take a kept key or lie in one are
+// not registered. Such rows stay unticked, saying "【已保留】".
 void EvaluateRegistryRule(ScanContext& scan, const JunkRule& rule);
 
 }  // namespace qm

@@ -84,6 +84,8 @@ TEST_F(RegistryCleanTest, ABackupOfExactlyWhatGoesComesFirst) {
   struct stat st {};
   ASSERT_EQ(::stat(state.WrittenBackups[0].c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat((data + "/quillmoder/registry-backups").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << "and so is the folder made for them";
   RegBackup backup;
   ASSERT_EQ(ReadRegFile(state.WrittenBackups[0], &backup), RegStatus::kOk);
   std::vector<std::string> held;

@@ -229,6 +229,41 @@ def test_all_places_with_wine_running(binary, work):
         server.wait(timeout=60)
 
 
+def test_registry_keep(binary, work):
+    """A registry key given to --keep stays in a scan and a clean without a
+    window, while the other registry rows clean; the keep list remembers the
+    key with its root written out."""
+    runner = Runner(binary, os.path.join(work, "regkeep"))
+    prefix = os.path.join(work, "regkeep", "pfx")
+    fixture.make_prefix(prefix)
+    explorer = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer"
+    head = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\n\n#arch=win64\n"
+    fixture.write(os.path.join(prefix, "user.reg"), (
+        head + f"\n[{explorer}\\\\RunMRU] 1797114134\n#time=1dd8a873d3dc57e\n"
+        '"a"="notepad\\\\1"\n"MRUList"="a"\n'
+        f"\n[{explorer}\\\\TypedPaths] 1797114134\n#time=1dd8a873d3dc57e\n"
+        '"url1"="C:\\\\typed"\n').encode())
+    fixture.write(os.path.join(prefix, "system.reg"), head.encode())
+    key = "hkcu\\software\\microsoft\\windows\\currentversion\\explorer\\runmru"
+
+    done = runner.run("--scan", "--json", "--category", "registry", "--keep", key, "--prefix", prefix)
+    expect(done, 0, "--scan --keep of a registry key")
+    rows = json.loads(done.stdout)["rows"]
+    kept = [row for row in rows if row["path"].endswith("RunMRU")]
+    typed = [row for row in rows if row["path"].endswith("TypedPaths")]
+    check(len(kept) == 1 and kept[0].get("reason", "").startswith("【已保留】"), f"not kept: {rows}")
+    check(len(typed) == 1 and "reason" not in typed[0], f"the other row: {rows}")
+    with open(os.path.join(runner.home, ".config/quillmoder/settings.ini"), encoding="utf-8") as f:
+        check("HKEY_CURRENT_USER\\software\\microsoft" in f.read(), "the key is not remembered")
+
+    done = runner.run("--clean", "--yes", "--category", "registry", "--prefix", prefix)
+    expect(done, 0, "--clean --yes with a kept registry key")
+    with open(os.path.join(prefix, "user.reg"), encoding="utf-8") as f:
+        user = f.read()
+    check('"a"="notepad\\\\1"' in user and '"MRUList"="a"' in user, f"a kept value went:\n{user}")
+    check('"url1"' not in user, f"the other row did not clean:\n{user}")
+
+
 def all_tests(binary, work):
     runner = Runner(binary, work)
     test_help_and_version(runner)
@@ -238,6 +273,7 @@ def all_tests(binary, work):
     test_english(runner, work)
     test_clean_matches_the_window(runner, work)
     test_all_places_with_wine_running(binary, work)
+    test_registry_keep(binary, work)
 
 
 def main():

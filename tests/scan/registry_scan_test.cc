@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,51 @@ TEST_F(RegistryScanTest, EachTokenTakesItsEntries) {
       EXPECT_EQ(state.ResultRows[0].Path, RegKeyPath(c.path));
       for (const RegEntry& entry : state.RegistryItems) EXPECT_NE(entry.digest, 0u);
     }
+  }
+}
+
+// Keys on the keep list stay as kept paths do: the row of a kept key (or of
+// a key inside one) offers nothing, and entries that would take a kept key,
+// or lie in one, are not taken; either row stays unticked saying why.
+TEST_F(RegistryScanTest, KeysOnTheKeepListStay) {
+  Hives(Block("Software\\\\T", "\"a\"=\"x\"\n\"b\"=\"y\"\n") + Block("Software\\\\T\\\\Sub1", "\"v\"=\"1\"\n") +
+            Block("Software\\\\T\\\\Sub2\\\\Deep", "\"w\"=\"2\"\n"),
+        "");
+  const std::string t = "HKEY_CURRENT_USER\\Software\\T";
+  const struct {
+    std::vector<std::string> keep;
+    const char* rule;
+    std::vector<std::string> entries;
+    bool kept;
+  } cases[] = {
+      {{"/home/alice/x", "HKCU\\Software\\Other"}, "*<RVAL>|*<RKEY>",
+       {t + ":a", t + ":b", t + "\\Sub1", t + "\\Sub2"}, false},
+      {{"hkcu\\SOFTWARE\\t"}, "*<RVAL>|*<RKEY>", {}, true},
+      {{"HKEY_CURRENT_USER\\Software"}, "<RSELF>", {}, true},
+      {{t + "\\Sub2\\Deep"}, "*<RKEY>", {t + "\\Sub1"}, true},
+      {{t + "\\Sub1\\"}, "*<RVAL>|*<RKEY>", {t + ":a", t + ":b", t + "\\Sub2"}, true},
+      {{t + "\\b"}, "*<RVAL>", {t + ":a"}, true},
+      {{t + "\\Sub"}, "*<RKEY>", {t + "\\Sub1", t + "\\Sub2"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep.back() + " " + c.rule);
+    state.RegistryItems.clear();
+    state.ResultRows.clear();
+    state.KeepList = c.keep;
+    view.DeleteAllRows();
+    const size_t before = view.Calls().size();
+    EvaluateRegistryRule(scan, JunkRule{"注册表", "HKCU\\Software\\T", c.rule, 1});
+    const std::vector<std::string> all = view.Calls();
+    const std::vector<std::string> calls(all.begin() + static_cast<ptrdiff_t>(before), all.end());
+    EXPECT_THAT(Entries(), UnorderedElementsAreArray(c.entries));
+    ASSERT_EQ(state.ResultRows.size(), 1u);
+    const ResultRow& row = state.ResultRows[0];
+    EXPECT_TRUE(row.Registry);
+    EXPECT_EQ(row.Kept, c.kept);
+    EXPECT_EQ(row.Ticked, !c.kept);
+    EXPECT_EQ(row.ItemCount, c.entries.size());
+    EXPECT_EQ(row.Path, t);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "reason 0 【已保留】"), c.kept ? 1 : 0);
   }
 }
 

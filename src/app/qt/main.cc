@@ -27,6 +27,7 @@
 #include "platform/config_files.h"
 #include "platform/platform.h"
 #include "rules/rules_decoder.h"
+#include "scan/registry_scanner.h"
 
 namespace {
 
@@ -107,8 +108,10 @@ int Restore(const qm::CommandLine& line, const qm::Place& place) {
   return qm::kExitDone;
 }
 
-// A path as the keep list holds it: absolute, and through no link where it exists.
+// A path as the keep list holds it: absolute, and through no link where it
+// exists; a registry key with its root written out.
 std::string KeptPath(const std::string& path) {
+  if (qm::IsRegistryPath(path)) return qm::RegKeyPath(path);
   const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
   const QString canonical = info.canonicalFilePath();
   return (canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical).toStdString();

@@ -30,6 +30,7 @@
 #include "clean/clean_pass.h"
 #include "platform/wine_server.h"
 #include "scan/junk_scanner.h"
+#include "scan/registry_scanner.h"
 #include "scan/scan_pass.h"
 
 namespace qm {
@@ -64,6 +65,14 @@ constexpr int kHostPathRole = Qt::UserRole + 2;
 
 // Rows whose items did not all go are drawn in this colour.
 const QColor kKeptRowColor(0xb0, 0x20, 0x20);
+
+// What "始终保留" puts on the keep list for a row: its host path, or the key
+// of a registry row, which has no place in the file system. Empty for none.
+std::string KeptPathOf(const QTreeWidgetItem* item) {
+  const std::string host = item->data(kColumnPath, kHostPathRole).toString().toStdString();
+  const std::string path = item->text(kColumnPath).toStdString();
+  return host.empty() && IsRegistryPath(path) ? RegKeyPath(path) : host;
+}
 
 }  // namespace
 
@@ -410,15 +419,17 @@ QMenu* ResultsWindow::RowMenu(int row) {
                       [host] { QGuiApplication::clipboard()->setText(QString::fromStdString(host)); });
   QAction* keep = menu->addAction(QCoreApplication::translate("ResultsWindow", "始终保留"), this,
                                   [this, item] { KeepRow(item); });
-  for (QAction* action : {open, copyHost, keep}) action->setEnabled(!host.empty());
+  for (QAction* action : {open, copyHost}) action->setEnabled(!host.empty());
+  keep->setEnabled(!KeptPathOf(item).empty());
   return menu;
 }
 
 void ResultsWindow::KeepRow(QTreeWidgetItem* item) {
   const int row = list_->indexOfTopLevelItem(item);
   if (row < 0) return;
-  const std::string host = item->data(kColumnPath, kHostPathRole).toString().toStdString();
-  if (settings_ && AddOnce(&settings_->settings.keep, host)) settings_->Save();
+  const std::string kept = KeptPathOf(item);
+  if (kept.empty()) return;
+  if (settings_ && AddOnce(&settings_->settings.keep, kept)) settings_->Save();
   SetRowTicked(row, false);
   SetRowReason(row, kKeptReason);
   if (showingScan_) {

@@ -555,6 +555,31 @@ TEST_F(AllPlacesWindowTest, TheRowMenuOpensCopiesAndKeeps) {
   EXPECT_TRUE(window.StatusLabel()->text().contains("已选")) << window.StatusLabel()->text().toStdString();
 }
 
+// A registry row has no folder to open and no Linux path, yet "始终保留"
+// keeps it: its key goes on the keep list.
+TEST_F(AllPlacesWindowTest, ARegistryRowIsKeptByItsKey) {
+  ResultsWindow window(state, places, TestRulesBlob(), &store);
+  ScanAndWait(window);
+  const int row = window.AppendRow("运行对话框记录");
+  window.SetCell(row, kColumnPath, "HKEY_CURRENT_USER\\Software\\Run");
+  window.SetRowTicked(row, true);
+
+  QMenu* menu = window.RowMenu(row);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 4);
+  EXPECT_FALSE(actions[0]->isEnabled());
+  EXPECT_FALSE(actions[2]->isEnabled());
+  ASSERT_TRUE(actions[3]->isEnabled());
+  actions[3]->trigger();
+  delete menu;
+
+  EXPECT_EQ(store.settings.keep, std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Run"});
+  EXPECT_EQ(ReadSettings(store.path).settings.keep, store.settings.keep);
+  QTreeWidgetItem* kept = window.ResultList()->topLevelItem(row);
+  EXPECT_EQ(kept->checkState(kColumnType), Qt::Unchecked);
+  EXPECT_TRUE(kept->text(kColumnType).startsWith("【已保留】"));
+}
+
 TEST_F(AllPlacesWindowTest, TheWindowGrowsFromItsFirstGeometryAndTheListTakesTheRoom) {
   ResultsWindow window(state, places, TestRulesBlob(), &store);
   ScanAndWait(window);
