@@ -105,9 +105,13 @@ ResultsWindow::ResultsWindow(AppState& state, std::vector<ScanPlace> places, std
                           QCoreApplication::translate("ResultsWindow", "大小"),
                           QCoreApplication::translate("ResultsWindow", "垃圾路径"),
                           QCoreApplication::translate("ResultsWindow", "位置")});
-  // The place column, with several places only, comes after the type.
-  list_->setColumnHidden(kColumnPlace, places_.size() < 2);
-  list_->header()->moveSection(kColumnPlace, kColumnSize);
+  // The place column, with several places only, comes after the type. A
+  // hidden column is never moved: the header would keep room for it.
+  if (places_.size() < 2) {
+    list_->setColumnHidden(kColumnPlace, true);
+  } else {
+    list_->header()->moveSection(kColumnPlace, kColumnSize);
+  }
   list_->header()->setStretchLastSection(false);
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);

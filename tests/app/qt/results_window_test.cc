@@ -123,6 +123,10 @@ TEST_F(ResultsWindowTest, OpensWaitingWithAnEmptyListAndTheCleanButtonDisabled) 
     EXPECT_EQ(list->headerItem()->text(column), columns[column].title);
     EXPECT_EQ(list->columnWidth(column), columns[column].width);
   }
+  // The hidden place column takes no room: the size column starts where the
+  // type column ends.
+  EXPECT_EQ(list->header()->sectionViewportPosition(kColumnSize), 150);
+  EXPECT_EQ(list->header()->length(), 150 + 80 + 350);
   EXPECT_FALSE(list->rootIsDecorated());
   EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
