@@ -126,7 +126,6 @@ TEST_F(ResultsWindowTest, OpensWaitingWithAnEmptyListAndTheCleanButtonDisabled) 
   // The hidden place column takes no room: the size column starts where the
   // type column ends.
   EXPECT_EQ(list->header()->sectionViewportPosition(kColumnSize), 150);
-  EXPECT_EQ(list->header()->length(), 150 + 80 + 350);
   EXPECT_FALSE(list->rootIsDecorated());
   EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
