@@ -50,7 +50,10 @@ log=$(mktemp)
 # The window tests need a display: a private one where Xvfb is installed.
 on_display=()
 command -v xvfb-run >/dev/null && on_display=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
-(cd build-win64 && "${on_display[@]}" ctest --output-on-failure -j"$(nproc)") | tee "$log"
+# Wine now and then fails to start a test process on a loaded machine (it
+# ends in hundredths of a second with no output at all): a test that fails is
+# run once more, and the log keeps the first failure.
+(cd build-win64 && "${on_display[@]}" ctest --output-on-failure --repeat until-pass:2 -j"$(nproc)") | tee "$log"
 echo "== Windows leg: $(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$') tests run under wine64"
 rm -f "$log"
 
