@@ -398,7 +398,8 @@ std::string FormatKeyLines(const std::string& path, int64_t unixSeconds, bool cr
 
 RegStatus Hive::Load(std::string_view bytes) {
   std::shared_ptr<char> copy(new char[bytes.size()], std::default_delete<char[]>());
-  std::memcpy(copy.get(), bytes.data(), bytes.size());
+  // An empty view may have no data pointer at all, which memcpy must not get.
+  if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
   return Load(std::move(copy), bytes.size());
 }
 
