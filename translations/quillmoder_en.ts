@@ -626,6 +626,10 @@ Values of the same name are replaced by the backup&apos;s.</translation>
         <translation>kept</translation>
     </message>
     <message>
+        <source>需要管理员权限</source>
+        <translation>Needs administrator rights</translation>
+    </message>
+    <message>
         <source>跳过这些位置</source>
         <translation>Leave them out</translation>
     </message>

@@ -25,7 +25,9 @@ struct Listed {
   std::string place;  // its place's name; empty when the run has one place
   std::string hostPath;
   bool leftOut = false;
-  bool kept = false;  // the keep list held it back: its reason says so, nothing stayed
+  // The keep list held it back, or the system refused to list its folder:
+  // its reason says so, nothing stayed.
+  bool kept = false;
 };
 
 // The view's rows are the state's shown rows, in the same order.
@@ -38,7 +40,8 @@ std::vector<Listed> ListedRows(const AppState& state, const HeadlessView& view,
     if (next == view.Rows().size()) break;
     const std::string place = row.Place < places.size() ? places[row.Place].Name : std::string();
     listed.push_back(
-        {view.Rows()[next++], row.Bytes, row.ItemCount, place, row.HostPath, row.LeftOut, row.Kept});
+        {view.Rows()[next++], row.Bytes, row.ItemCount, place, row.HostPath, row.LeftOut,
+         row.Kept || row.NeedsAdmin});
   }
   return listed;
 }

@@ -78,6 +78,7 @@ constexpr std::array kWholeTexts = {
     QT_TRANSLATE_NOOP("UiText", "没有勾选任何项目，请先勾选要清理的垃圾。"),
     QT_TRANSLATE_NOOP("UiText", "清理位置"),
     QT_TRANSLATE_NOOP("UiText", "已保留"),
+    QT_TRANSLATE_NOOP("UiText", "需要管理员权限"),
     QT_TRANSLATE_NOOP("UiText", "跳过这些位置"),
     QT_TRANSLATE_NOOP("UiText", "照样清理"),
     QT_TRANSLATE_NOOP("UiText", "清理正在运行的程序的文件可能损坏它的数据；默认跳过这些位置。"),

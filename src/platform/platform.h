@@ -159,6 +159,17 @@ class FileSearch {
  public:
   FileSearch() = default;
   explicit FileSearch(std::vector<FindEntry> entries) : entries_(std::move(entries)) {}
+  // The empty search of a folder that refused to be listed: the system denied
+  // this user the right to list it or to pass a folder on its way.
+  static FileSearch Refused() {
+    FileSearch search;
+    search.refused_ = true;
+    return search;
+  }
+
+  // True when the folder is there but its listing was refused: an empty
+  // search then says nothing of what the folder holds.
+  bool WasRefused() const { return refused_; }
 
   // The next entry, in the search's stable order; false at the end.
   bool Next(FindEntry* entry);
@@ -168,6 +179,7 @@ class FileSearch {
  private:
   std::vector<FindEntry> entries_;
   size_t next_ = 0;
+  bool refused_ = false;
 };
 
 class Platform {
@@ -203,7 +215,9 @@ class Platform {
   // Wildcard search: the pattern's last component holds `*` and `?` (letter
   // case ignored, "*.*" matches every name); the rest names the folder. "." and
   // ".." are reported first for kFolders and kAny. The other entries come
-  // sorted by name ignoring case. A missing folder gives an empty search.
+  // sorted by name ignoring case. A missing folder gives an empty search; a
+  // folder the system refuses to list to this user (or one below a folder it
+  // refuses to pass) an empty one that WasRefused().
   virtual FileSearch FindFirst(const std::string& pattern, FindFilter filter) = 0;
 
   // Deletes one file, or a link as a link. A read-only file and a folder are

@@ -60,6 +60,8 @@ struct ResultRow {
   size_t Place = 0;           // its place, an index into the scan's places
   std::string HostPath = {};  // Path as this machine's file system names it
   bool Kept = false;          // the keep list holds (part of) it: those items are not registered
+  bool NeedsAdmin = false;    // the system refused this user the listing of its folder:
+                              // nothing registered, never ticked (kNeedsAdminReason)
   bool LeftOut = false;       // its place is left out of the next clean (Wine runs there)
   // Leftovers of uninstalled games: the game, and the user folder moved aside
   // to kept-saves/<SavesLabel> before the row's folder goes (unless a row

@@ -76,6 +76,8 @@ int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::st
     const std::string searched = SearchedFolder(searchPattern);
     FileSearch matches = scan.platform.FindFirst(
         searchPattern, folders ? FindFilter::kFolders : FindFilter::kNonFolders);
+    // The row's own folder refused, not a subfolder one level down.
+    if (matches.WasRefused() && !folderListed) scan.listingRefused = true;
     // The found name is exact, and so is the folder's when it was listed and
     // the pattern names nothing between them.
     const uint8_t listedParts = folderListed && searched == base ? 2 : 1;
@@ -103,6 +105,7 @@ int64_t MatchEntries(ScanContext& scan, const std::string& folder, const std::st
   if (!withSubfolders) return total;
 
   FileSearch subfolders = scan.platform.FindFirst(base + "*.*", FindFilter::kFolders);
+  if (subfolders.WasRefused() && !folderListed) scan.listingRefused = true;
   FindEntry subfolder;
   while (subfolders.Next(&subfolder)) {
     if (!subfolder.name.starts_with('.')) {
@@ -224,6 +227,7 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
   view.SetCell(row, kColumnHostPath, hostPath);
   const size_t firstItem = scan.state.FoundItems.size();
   scan.rowDeletes = 0;
+  scan.listingRefused = false;
   const Keeping keeping = KeepingOf(scan.state.KeepList, hostPath);
   ResultRow result{.Type = rule.Name,
                    .Path = rule.Path,
@@ -274,7 +278,18 @@ void EvaluateRule(ScanContext& scan, const JunkRule& rule) {
     view.SetCell(row, kColumnSize, KilobytesText(rowTotal) + " KB");
   }
 
-  if (keeping == Keeping::kSome && DropKeptItems(scan, firstItem, &rowTotal)) {
+  if (scan.listingRefused) {
+    // What this user may not list is not cleaned either: whatever the row's
+    // other pieces found goes with it, and the row stays to say why.
+    scan.state.FoundItems.resize(firstItem);
+    rowTotal = 0;
+    scan.rowDeletes = 0;
+    view.SetCell(row, kColumnSize, KilobytesText(0) + " KB");
+    view.SetRowTicked(row, false);
+    view.SetRowReason(row, kNeedsAdminReason);
+    result.Ticked = false;
+    result.NeedsAdmin = true;
+  } else if (keeping == Keeping::kSome && DropKeptItems(scan, firstItem, &rowTotal)) {
     view.SetCell(row, kColumnSize, KilobytesText(rowTotal) + " KB");
     view.SetRowTicked(row, false);
     view.SetRowReason(row, kKeptReason);

@@ -28,6 +28,9 @@ namespace qm {
 
 // The reason a row shows when the keep list holds its path or some of its items.
 inline constexpr char kKeptReason[] = "【已保留】";
+// The reason a row shows when the system refused to list its folder: an
+// ordinary user may not look into C:\Windows\Temp, Prefetch and the like.
+inline constexpr char kNeedsAdminReason[] = "【需要管理员权限】";
 
 // What one scan works on: the state it fills, the platform it searches and the
 // window it reports to. Remembers a stop request once the view has made one.
@@ -43,6 +46,8 @@ struct ScanContext {
   bool recycleBinRule = false;
   // What a clean of the row being evaluated deletes, as found so far (ResultRow::Deletes).
   size_t rowDeletes = 0;
+  // True once the system refused to list the folder of the row being evaluated.
+  bool listingRefused = false;
   // The place being scanned: its index among the scan's places, and its name
   // for the place column (empty when it is the only place).
   size_t place = 0;
@@ -73,8 +78,11 @@ struct ScanContext {
 // a row (removed again when it found exactly 0 bytes), registers the matches,
 // adds the row's bytes to ScanTotalBytes and rewrites the status label. Items
 // the keep list holds are not registered (see AppState::KeepList); a row that
-// lost items to it stays listed, unticked, saying "【已保留】". A row starts
-// ticked when its rule's Defaylt is 1 and its name is not in UntickedRules.
+// lost items to it stays listed, unticked, saying "【已保留】". A row whose
+// folder the system refused to list stays listed with 0 bytes and nothing
+// registered, unticked, saying "【需要管理员权限】" (ResultRow::NeedsAdmin).
+// A row starts ticked when its rule's Defaylt is 1 and its name is not in
+// UntickedRules.
 void EvaluateRule(ScanContext& scan, const JunkRule& rule);
 
 // Registers the folders directly in `folder` whose names match `pattern` and

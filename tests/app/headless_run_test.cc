@@ -15,6 +15,7 @@
 
 #include "app/qt/results_window.h"
 #include "app_fixture.h"
+#include "support/refused_listing.h"
 
 namespace qm::testing {
 namespace {
@@ -135,6 +136,33 @@ TEST_F(HeadlessRunTest, WhatStaysIsListedWithItsReasonAndTheExitCodeSaysSo) {
   EXPECT_EQ(document["stayed"][0]["reason"].toString(), "【只读】");
   EXPECT_EQ(document["stayed"][0]["bytes"].toInteger(), 1000);
   EXPECT_EQ(document["cleaned"][0]["path"].toString(), "C:\\junk\\web\\");
+}
+
+// A folder this user may not list is a row with its reason, as other rows
+// with reasons are printed; a clean leaves it alone and still cleans the rest.
+TEST_F(HeadlessRunTest, ARefusedFolderIsPrintedWithItsReasonAndACleanPassesItOver) {
+  RefusedListing refused(prefix, "C:\\junk\\web");
+  ASSERT_EQ(Run({"--scan"}), kExitDone);
+  EXPECT_EQ(out,
+            "系统文件\t2048\tC:\\junk\\sys\\\n"
+            "网页缓存\t0\tC:\\junk\\web\\\t【需要管理员权限】\n"
+            "总计\t2048\n");
+  ASSERT_EQ(Run({"--scan", "--json"}), kExitDone);
+  const QJsonObject document = ParseJson(out);
+  const QJsonObject row = document["rows"][1].toObject();
+  EXPECT_EQ(row["reason"].toString(), "【需要管理员权限】");
+  EXPECT_EQ(row["bytes"].toInteger(), 0);
+  EXPECT_EQ(row["items"].toInteger(), 0);
+  EXPECT_FALSE(row["ticked"].toBool());
+  EXPECT_EQ(document["total"]["bytes"].toInteger(), 2048);
+
+  ASSERT_EQ(Run({"--clean", "--yes"}), kExitDone) << out << error;
+  EXPECT_EQ(out,
+            "已清理\t系统文件\t2048\tC:\\junk\\sys\\\n"
+            "未勾选\t网页缓存\t0\tC:\\junk\\web\\\t【需要管理员权限】\n"
+            "清理完成！  成功清理 0.00195313 MB垃圾\n");
+  EXPECT_FALSE(prefix.Exists("C:\\junk\\sys\\a.tmp"));
+  EXPECT_TRUE(prefix.Exists("C:\\junk\\web\\cache.bin"));
 }
 
 TEST_F(HeadlessRunTest, CleanLeavesRowsThatAreNotTickedAtFirst) {

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "prefix_fixture.h"
+#include "support/refused_listing.h"
 
 namespace qm::testing {
 namespace {
@@ -132,6 +133,28 @@ TEST_F(FilesTest, FindFirstFiltersMatchesAndSortsIgnoringCase) {
 
 // Names no Windows path can hold must never surface, match or be removed:
 // "x|C:\windows" would otherwise become two paths.
+// A folder the system refuses to list (as Windows refuses an ordinary user
+// C:\Windows\Temp) gives an empty search that says so; a missing folder's
+// empty search says nothing of the kind.
+TEST_F(FilesTest, ARefusedListingIsAnEmptySearchThatSaysSo) {
+  prefix.File("C:\\windows\\Temp\\a.tmp", "x");
+  prefix.File("C:\\windows\\Other\\b.tmp", "y");
+  RefusedListing refused(prefix, "C:\\windows\\Temp");
+  for (FindFilter filter : {FindFilter::kAny, FindFilter::kNonFolders, FindFilter::kFolders}) {
+    FileSearch search = platform->FindFirst("C:\\windows\\Temp\\*.*", filter);
+    FindEntry entry;
+    EXPECT_TRUE(search.WasRefused());
+    EXPECT_FALSE(search.Next(&entry));
+  }
+  EXPECT_EQ(platform->FolderSize("C:\\windows\\Temp"), 0);
+  FileSearch other = platform->FindFirst("C:\\windows\\Other\\*.tmp", FindFilter::kNonFolders);
+  FindEntry entry;
+  EXPECT_FALSE(other.WasRefused());
+  ASSERT_TRUE(other.Next(&entry));
+  EXPECT_EQ(entry.name, "b.tmp");
+  EXPECT_FALSE(platform->FindFirst("C:\\windows\\Missing\\*.*", FindFilter::kAny).WasRefused());
+}
+
 TEST_F(FilesTest, NamesWindowsCannotHoldAreInvisible) {
   QM_SKIP_WITHOUT_ODD_NAMES();
   const std::string folder = prefix.Host("C:\\odd");

@@ -8,11 +8,13 @@
 #include "scan_fixture.h"
 #include "support/forwarding_platform.h"
 #include "support/found_items.h"
+#include "support/refused_listing.h"
 
 namespace qm {
 namespace {
 
 using testing::Paths;
+using testing::RefusedListing;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
@@ -178,6 +180,50 @@ TEST_F(JunkScannerTest, RowWithZeroBytesIsRemovedWhileItsItemsStay) {
   EXPECT_THAT(view.Rows(), IsEmpty());
   EXPECT_EQ(view.Calls().back(), "status 正在扫描垃圾中...  目前发现 0 MB垃圾");
   EXPECT_EQ(state.FoundItems.size(), 3u);
+}
+
+// A folder the system refuses to list is no folder without junk: its row
+// stays, with nothing registered or counted, unticked, saying why.
+TEST_F(JunkScannerTest, ARefusedFolderIsARowThatNeedsAdministratorRights) {
+  prefix.FileOfSize("C:\\windows\\Temp\\a.tmp", 100);
+  prefix.FileOfSize("C:\\windows\\Temp\\sub\\b.tmp", 200);
+  prefix.FileOfSize("C:\\users\\u\\Cache\\c.tmp", 300);
+  {
+    RefusedListing refused(prefix, "C:\\windows\\Temp");
+    EvaluateRule(scan, JunkRule{"系统临时文件", "C:\\windows\\Temp\\", "*<SDIR>|*<SFIL>", 1});
+    EvaluateRule(scan, JunkRule{"用户缓存", "C:\\users\\u\\Cache\\", "*<SDIR>|*<SFIL>", 1});
+  }
+  EXPECT_THAT(Paths(state.FoundItems), ElementsAre("C:\\users\\u\\Cache\\c.tmp"));
+  EXPECT_EQ(state.ScanTotalBytes, 300);
+  ASSERT_EQ(state.ResultRows.size(), 2u);
+  const ResultRow& refusedRow = state.ResultRows[0];
+  EXPECT_TRUE(refusedRow.NeedsAdmin && refusedRow.Shown);
+  EXPECT_FALSE(refusedRow.Ticked || refusedRow.Kept);
+  EXPECT_EQ(refusedRow.Bytes, 0);
+  EXPECT_EQ(refusedRow.ItemCount, 0u);
+  EXPECT_EQ(refusedRow.Deletes, 0u);
+  EXPECT_FALSE(state.ResultRows[1].NeedsAdmin);
+  EXPECT_TRUE(state.ResultRows[1].Ticked);
+  EXPECT_THAT(view.Calls(), ::testing::IsSupersetOf({"tick 0 0", "cell 0 1 0 KB", "reason 0 【需要管理员权限】"}));
+  ASSERT_EQ(view.Rows().size(), 2u);
+  EXPECT_EQ(view.Rows()[0][kColumnPath], "C:\\windows\\Temp\\");
+
+  // Allowed again, the same folder is junk like any other.
+  Evaluate("C:\\windows\\Temp\\", "*<SDIR>|*<SFIL>");
+  EXPECT_FALSE(state.ResultRows.back().NeedsAdmin);
+  EXPECT_EQ(state.ResultRows.back().Bytes, 300);
+}
+
+// A subfolder one level down that refuses its listing is passed over: the
+// row's own folder was listed.
+TEST_F(JunkScannerTest, ARefusedSubfolderOneLevelDownIsPassedOver) {
+  prefix.FileOfSize("C:\\T\\a.log", 100);
+  prefix.FileOfSize("C:\\T\\Locked\\b.log", 200);
+  RefusedListing refused(prefix, "C:\\T\\Locked");
+  Evaluate("C:\\T\\", "*.log<SFILS>");
+  EXPECT_THAT(Paths(state.FoundItems), ElementsAre("C:\\T\\a.log"));
+  EXPECT_FALSE(state.ResultRows.back().NeedsAdmin);
+  EXPECT_EQ(state.ScanTotalBytes, 100);
 }
 
 TEST_F(JunkScannerTest, SizesBeyond32BitsAddUp) {

@@ -62,6 +62,8 @@ constexpr int kProgressSteps = 1000;
 constexpr int kTypeNameRole = Qt::UserRole;
 constexpr int kRuleNameRole = Qt::UserRole + 1;
 constexpr int kHostPathRole = Qt::UserRole + 2;
+// True on a row whose folder this user may not list: its box never takes a tick.
+constexpr int kNeedsAdminRole = Qt::UserRole + 3;
 
 // Rows whose items did not all go are drawn in this colour.
 const QColor kKeptRowColor(0xb0, 0x20, 0x20);
@@ -231,6 +233,11 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
           ? QCoreApplication::translate("ResultsWindow", "保留列表里有这个路径：不会清理。")
           : QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(UiText(reason));
   item->setText(kColumnType, QString::fromStdString(WithReason(reason, name.toStdString())));
+  // A folder this user may not list holds nothing to clean: its box stays empty.
+  if (reason == kNeedsAdminReason) {
+    item->setData(kColumnType, kNeedsAdminRole, true);
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+  }
   item->setToolTip(kColumnType, kept ? tip + '\n' + name : name);
   item->setToolTip(kColumnSize, kept ? tip : QString());
   for (int column : {kColumnType, kColumnSize}) {
@@ -379,7 +386,8 @@ void ResultsWindow::SetTicksEditable(bool editable) {
   const QSignalBlocker quiet(list_);
   for (int row = 0; row < list_->topLevelItemCount(); ++row) {
     QTreeWidgetItem* item = list_->topLevelItem(row);
-    item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, editable));
+    const bool needsAdmin = item->data(kColumnType, kNeedsAdminRole).toBool();
+    item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, editable && !needsAdmin));
   }
 }
 

@@ -7,11 +7,11 @@
 
 #include "app/clean_question.h"
 #include "app/texts.h"
-#include "app/texts.h"
 #include "app/win32/message_box.h"
 #include "app/worker.h"
 #include "clean/clean_pass.h"
 #include "platform/text.h"
+#include "scan/junk_scanner.h"
 #include "scan/scan_pass.h"
 
 namespace qm::win32 {
@@ -176,6 +176,7 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   if (row < 0 || row >= ListView_GetItemCount(list_)) return;
   Row& shown = rows_[row];
   shown.kept = !reason.empty();
+  shown.needsAdmin = reason == kNeedsAdminReason;
   std::wstring text = text::Widen(WithReason(reason, shown.name));
   ListView_SetItemText(list_, row, kColumnType, text.data());
 }
@@ -267,7 +268,10 @@ LRESULT ResultsWindow::HandleListNotice(NMHDR* notice) {
       const auto* change = reinterpret_cast<NMLISTVIEW*>(notice);
       const bool tickChange = (change->uChanged & LVIF_STATE) &&
                               ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK);
-      return tickChange && !ticksEditable_ && !settingTick_;  // TRUE refuses the change
+      const bool needsAdmin = change->iItem >= 0 && static_cast<size_t>(change->iItem) < rows_.size() &&
+                              rows_[change->iItem].needsAdmin;
+      // TRUE refuses the change.
+      return tickChange && (!ticksEditable_ || needsAdmin) && !settingTick_;
     }
     case NM_DBLCLK:
       CopySelectedPath();

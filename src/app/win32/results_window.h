@@ -72,6 +72,7 @@ class ResultsWindow final : public WindowHost, public ResultsView {
   struct Row {
     std::string name;  // the rule's name, which a reason is shown before
     bool kept = false;
+    bool needsAdmin = false;  // its folder refused the listing: its box stays empty
   };
 
   // The clean button: says so when nothing is ticked, else asks, and "清理"

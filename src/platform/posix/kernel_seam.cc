@@ -1,6 +1,7 @@
 #include "platform/posix/kernel_seam.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 
 namespace qm {
 
@@ -8,10 +9,12 @@ namespace {
 
 ssize_t ReadListing(int folder, void* buffer, size_t size) { return getdents64(folder, buffer, size); }
 
+int OpenFolder(int folder, const char* name, int flags) { return openat(folder, name, flags); }
+
 }  // namespace
 
 KernelSeam& Kernel() {
-  static KernelSeam seam{.readListing = &ReadListing};
+  static KernelSeam seam{.readListing = &ReadListing, .openFolder = &OpenFolder};
   return seam;
 }
 

@@ -367,7 +367,7 @@ UniqueFd PathResolver::OpenFolder(const WindowsPath& path, size_t depth, int acc
     folder = OpenStepByStep(root, path, depth, exactFrom, &listings_, knownParts, std::move(known));
   }
   if (folder.valid() && access != O_PATH) {
-    folder = UniqueFd(openat(folder.get(), ".", access | O_DIRECTORY | O_CLOEXEC));
+    folder = UniqueFd(Kernel().openFolder(folder.get(), ".", access | O_DIRECTORY | O_CLOEXEC));
   }
   why = folder.valid() ? StayReason::kNone : WhyUnreachable(errno);
   return folder;

@@ -90,7 +90,10 @@ FileSearch PosixPlatform::FindFirst(const std::string& pattern, FindFilter filte
   std::string folderPath, mask;
   WindowsPath folder;
   if (!SplitPattern(pattern, &folderPath, &mask) || !ParseWindowsPath(folderPath, &folder)) return {};
-  FolderReader reader(resolver_.OpenFolder(folder, folder.parts.size(), O_RDONLY));
+  StayReason why = StayReason::kNone;
+  FolderReader reader(resolver_.OpenFolder(folder, folder.parts.size(), O_RDONLY, SIZE_MAX, &why));
+  // No permission to list it, or to pass a folder on its way (EACCES).
+  if (!reader.valid() && why == StayReason::kNoPermission) return FileSearch::Refused();
   FolderId here;
   if (!reader.valid() || !IdentifyFolder(reader.fd(), &here)) return {};
   // A rule taking a folder's subfolders and then its files searches it twice

@@ -73,7 +73,16 @@ NTSTATUS OpenExisting(HANDLE folder, const std::string& name, Access access, ULO
 
 }  // namespace
 
+SystemSeam& System() {
+  static SystemSeam seam;
+  return seam;
+}
+
 UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access) {
+  if (System().refuses && System().refuses(name, access)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return {};
+  }
   UniqueHandle entry;
   OpenExisting(folder, name, access, access == Access::kList ? FILE_DIRECTORY_FILE : 0, &entry);
   return entry;

@@ -58,8 +58,18 @@ enum class Access {
 
 // Opens the entry `name` (one name, matched ignoring letter case) of the open
 // folder. A reparse point is opened as itself. Invalid when it is missing or
-// cannot be opened so.
+// cannot be opened so, with the system's error as the last error.
 UniqueHandle OpenAt(HANDLE folder, const std::string& name, Access access);
+
+// Where a test makes the system refuse an entry as it refuses an ordinary
+// user C:\Windows\Temp: Wine, run by root, refuses nothing. When `refuses`
+// is set and says yes, OpenAt opens nothing and the last error is
+// ERROR_ACCESS_DENIED. The program never sets it; a test that does puts it
+// back before it ends.
+struct SystemSeam {
+  bool (*refuses)(const std::string& name, Access access) = nullptr;
+};
+SystemSeam& System();
 // Opens a folder by its full Win32 path, following what the path names (a
 // drive map's own business, like a Linux drive's link).
 UniqueHandle OpenRootFolder(const std::string& path);

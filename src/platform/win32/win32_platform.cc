@@ -148,6 +148,9 @@ FileSearch Win32Platform::FindFirst(const std::string& pattern, FindFilter filte
   WindowsPath folder;
   if (!SplitPattern(pattern, &folderPath, &mask) || !ParseWindowsPath(folderPath, &folder)) return {};
   UniqueHandle handle = OpenFolder(folder, folder.parts.size(), Access::kList);
+  // No right to list it, or to pass a folder on its way: as an ordinary user
+  // meets C:\Windows\Temp.
+  if (!handle.valid() && GetLastError() == ERROR_ACCESS_DENIED) return FileSearch::Refused();
   std::vector<ListedEntry> listed;
   EntryInfo here;
   if (!handle.valid() || !Inspect(handle.get(), &here) || !ListFolder(handle.get(), &listed)) return {};

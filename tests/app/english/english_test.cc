@@ -104,6 +104,8 @@ TEST(English, TextsFromOutsideTheAppKeepTheirValues) {
 TEST(English, AReasonLeadsTheRowsName) {
   EXPECT_EQ(WithReason("【只读】", "Web cache"), "[read-only] Web cache");
   EXPECT_EQ(WithReason("【其他】已变化", "Web cache"), "[other] changed: Web cache");
+  EXPECT_EQ(WithReason("【需要管理员权限】", "Windows temp files"),
+            "[Needs administrator rights] Windows temp files");
 }
 
 class EnglishWindows : public AppTest {};

@@ -19,6 +19,7 @@
 #include "app/clean_question.h"
 #include "app/qt/results_window.h"
 #include "app/settings.h"
+#include "support/refused_listing.h"
 #include "app_fixture.h"
 #include "scan/sizes.h"
 
@@ -277,6 +278,25 @@ TEST_F(ResultsWindowTest, AReadOnlyFileKeepsItsRowWithTheReasonAndTheLabelCounts
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\web\\cache.bin")));
   EXPECT_GT(window.Progress()->value(), 0);
   EXPECT_LT(window.Progress()->value(), window.Progress()->maximum()) << "not all of it went";
+}
+
+// A folder this user may not list shows its row with the reason, unticked
+// and with no box to tick (on Linux the window offers no rescan as root);
+// the rest cleans.
+TEST_F(ResultsWindowTest, ARefusedFolderShowsItsRowWithoutABoxAndTheRestCleans) {
+  RefusedListing refused(prefix, "C:\\junk\\web");
+  ResultsWindow window(state, platform, TestRulesBlob());
+  ScanAndWait(window);
+  QTreeWidget* list = window.ResultList();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  QTreeWidgetItem* refusedRow = list->topLevelItem(1);
+  EXPECT_EQ(refusedRow->text(kColumnType), "【需要管理员权限】网页缓存");
+  EXPECT_EQ(refusedRow->text(kColumnSize), "0 KB");
+  EXPECT_EQ(refusedRow->checkState(kColumnType), Qt::Unchecked);
+  EXPECT_FALSE(refusedRow->flags() & Qt::ItemIsUserCheckable);
+  CleanTicked(window);
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\junk\\sys\\a.tmp")));
+  EXPECT_TRUE(fs::exists(prefix.Host("C:\\junk\\web\\cache.bin")));
 }
 
 TEST_F(ResultsWindowTest, ProgressRisesToTheTotalDuringACleanOfOneLargeFolder) {
