@@ -28,6 +28,14 @@ Exit codes: 0 done, 1 error, 2 bad usage, 3 something stayed.</translation>
         <translation>Show the version.</translation>
     </message>
     <message>
+        <source>打开窗口后立即开始搜寻（--category 选的类别），不等点击“开始搜寻”。</source>
+        <translation>Open the window and start the search at once (the categories --category chose), without waiting for a click on &quot;Start search&quot;.</translation>
+    </message>
+    <message>
+        <source>--start-search 只用于窗口，不和 --scan、--clean、--list-places 或 --restore 一起用。</source>
+        <translation>--start-search is for the window only, not with --scan, --clean, --list-places or --restore.</translation>
+    </message>
+    <message>
         <source>不开窗口，扫描并列出找到的垃圾：每行类型、字节数、路径，最后是总计。</source>
         <translation>Scan without a window and list the junk found: one line per row with its type, bytes and path, then the total.</translation>
     </message>
@@ -338,6 +346,10 @@ Values of the same name are replaced by the backup&apos;s.</translation>
 </context>
 <context>
     <name>ResultsWindow</name>
+    <message>
+        <source>以管理员身份重新扫描</source>
+        <translation>Scan again as administrator</translation>
+    </message>
     <message>
         <source>等待用户操作...</source>
         <translation>Waiting...</translation>

@@ -95,7 +95,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.set_help_flag();
   bool help = false, version = false, scan = false, clean = false, yes = false, json = false,
        listPlaces = false, allPlaces = false, leftovers = false, evenIfRunning = false,
-       noSettings = false;
+       noSettings = false, startSearch = false;
   std::vector<std::string> categories, prefixes, keep;
   const std::string folderName = Translate("CommandLine", "文件夹");
   const std::string categoryName = Translate("CommandLine", "类别");
@@ -124,6 +124,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {"--keep <" + Translate("CommandLine", "路径") + ">",
        Translate("CommandLine", "把这个路径加进保留列表：其中的文件永远不会被清理。可重复。")},
       {"--no-settings", Translate("CommandLine", "不读也不写设置文件（记住的选择和保留列表）。")},
+      {"--start-search",
+       Translate("CommandLine", "打开窗口后立即开始搜寻（--category 选的类别），不等点击“开始搜寻”。")},
       {"--list-places",
        Translate("CommandLine", "列出找到的清理位置，每行一个：类型、名称、路径、用户名，以制表符分隔。")},
       {"--restore <" + Translate("CommandLine", "文件") + ">",
@@ -142,6 +144,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.add_flag("--leftovers", leftovers);
   app.add_flag("--even-if-running", evenIfRunning);
   app.add_flag("--no-settings", noSettings);
+  app.add_flag("--start-search", startSearch);
   // One value each time, the option given as often as wanted.
   const auto addRepeated = [&app](const char* name, std::vector<std::string>& values) {
     return app.add_option(name, values)
@@ -257,7 +260,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     line.keep.push_back(path);
   }
   line.noSettings = noSettings;
+  line.startSearch = startSearch;
+  if (line.startSearch && line.action != CommandLine::Action::kWindow) {
+    return BadUsage(Translate("CommandLine",
+                              "--start-search 只用于窗口，不和 --scan、--clean、--list-places 或 --restore 一起用。"));
+  }
   return line;
+}
+
+std::string SearchAgainOptions(const std::array<int32_t, 4>& categories) {
+  std::string chosen;
+  for (int k = 0; k < 4; ++k) {
+    if (categories[k] != 1) continue;
+    if (!chosen.empty()) chosen += ',';
+    chosen += kCategoryNames[k].word;
+  }
+  return "--start-search --category " + chosen;
 }
 
 std::string Complaint(const std::string& text) {

@@ -47,6 +47,9 @@ struct CommandLine {
   bool evenIfRunning = false;  // --even-if-running: clean a place where Wine runs too
   std::vector<std::string> keep;  // --keep: paths to add to the keep list, as given
   bool noSettings = false;     // --no-settings: neither read nor write the settings file
+  // --start-search: the windows start the search at once, as if "开始搜寻"
+  // were clicked on the place and categories chosen (the rescan as administrator).
+  bool startSearch = false;
   std::string text;
 
   bool Headless() const { return action == Action::kScan || action == Action::kClean; }
@@ -54,6 +57,11 @@ struct CommandLine {
 
 // Reads `arguments` (UTF-8, the program name first). Never exits the process.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The options that start the windows' search at once on `categories` (at
+// least one ticked): "--start-search --category system,browser". The place
+// is the one the program finds by itself (Windows has one).
+std::string SearchAgainOptions(const std::array<int32_t, 4>& categories);
 
 // A complaint as the program prints it on standard error, led by its name.
 std::string Complaint(const std::string& text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -80,12 +81,36 @@ TEST(CommandLine, PlacesRunningWineAndTheKeepList) {
   EXPECT_TRUE(Parse({"--clean", "--yes", "--leftovers"}).leftovers);
 }
 
+// The rescan as administrator starts the window program on the same
+// categories, searching at once.
+TEST(CommandLine, StartSearchOpensTheWindowsOnTheCategoriesGiven) {
+  EXPECT_FALSE(Parse({}).startSearch);
+  const CommandLine line = Parse({"--start-search", "--category", "system,other"});
+  EXPECT_EQ(line.action, Action::kWindow) << line.text;
+  EXPECT_TRUE(line.startSearch);
+  EXPECT_EQ(line.categories, (std::array<int32_t, 4>{1, 0, 0, 1}));
+  for (const std::array<int32_t, 4>& categories :
+       {std::array<int32_t, 4>{1, 0, 1, 0}, {0, 1, 0, 0}, {1, 1, 1, 1}}) {
+    const std::string options = SearchAgainOptions(categories);
+    std::vector<std::string> arguments{"quillmoder"};
+    for (size_t at = 0, end; at < options.size(); at = end + 1) {
+      end = std::min(options.find(' ', at), options.size());
+      arguments.push_back(options.substr(at, end - at));
+    }
+    const CommandLine again = ParseCommandLine(arguments);
+    EXPECT_EQ(again.action, Action::kWindow) << options;
+    EXPECT_TRUE(again.startSearch) << options;
+    EXPECT_EQ(again.categories, categories) << options;
+  }
+  EXPECT_EQ(SearchAgainOptions({1, 0, 1, 0}), "--start-search --category system,browser");
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const CommandLine help = Parse({"--help"});
   EXPECT_EQ(help.action, Action::kHelp);
   for (const char* option : {"--help", "--version", "--scan", "--clean", "--yes", "--json",
                              "--category", "--prefix", "--list-places", "--all-places",
-                             "--even-if-running", "--keep", "--no-settings"}) {
+                             "--even-if-running", "--keep", "--no-settings", "--start-search"}) {
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(Parse({"-h"}).action, Action::kHelp);
@@ -124,6 +149,9 @@ TEST(CommandLine, BadUsageSaysWhatIsWrong) {
       {{"--restore", "x.reg", "--clean", "--yes"}, "--restore"},
       {{"--restore", "x.reg", "--prefix", "/a", "--prefix", "/b"}, "--restore"},
       {{"--restore"}, "restore"},
+      {{"--start-search", "--scan"}, "--start-search"},
+      {{"--start-search", "--clean", "--yes"}, "--start-search"},
+      {{"--start-search", "--list-places"}, "--start-search"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.options);

@@ -190,7 +190,7 @@ int RunWindows(int argc, char** argv, const qm::CommandLine& line) {
   }
   return qm::RunQuillmoder(std::move(places), qm::EmbeddedRulesBlob(),
                            line.categoriesChosen ? std::optional(line.categories) : std::nullopt,
-                           &settings);
+                           &settings, line.startSearch);
 }
 
 }  // namespace

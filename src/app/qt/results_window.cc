@@ -233,8 +233,10 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
           ? QCoreApplication::translate("ResultsWindow", "保留列表里有这个路径：不会清理。")
           : QCoreApplication::translate("ResultsWindow", "未能清理：%1").arg(UiText(reason));
   item->setText(kColumnType, QString::fromStdString(WithReason(reason, name.toStdString())));
-  // A folder this user may not list holds nothing to clean: its box stays empty.
-  if (reason == kNeedsAdminReason) {
+  // A folder this user may not list holds nothing to tick: its box stays
+  // empty (a registry row that needs the same rights may hold entries,
+  // ticked, which the user may untick).
+  if (reason == kNeedsAdminReason && item->checkState(kColumnType) == Qt::Unchecked) {
     item->setData(kColumnType, kNeedsAdminRole, true);
     item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
   }

@@ -1,6 +1,8 @@
 #include "app/qt/start_up.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <memory>
 
 #include "app/qt/main_window.h"
@@ -11,7 +13,8 @@
 namespace qm {
 
 int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
-                  const std::optional<std::array<int32_t, 4>>& firstTicks, SettingsStore* settings) {
+                  const std::optional<std::array<int32_t, 4>>& firstTicks, SettingsStore* settings,
+                  bool startSearch) {
   // Declared before the windows, so they are released after them: by then the
   // results window has stopped its worker and waited for it. This is the one
   // place the state goes, on every path out of this function.
@@ -29,6 +32,8 @@ int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
       MainWindow mainWindow(state, std::move(places), rulesBlob, settings);
       if (ticks) mainWindow.TickCategories(*ticks);
       if (chosen >= 0) mainWindow.ChoosePlaceAt(chosen);
+      if (startSearch) QTimer::singleShot(0, mainWindow.StartButton(), &QPushButton::click);
+      startSearch = false;  // "返回" brings the window back for the user
       mainWindow.exec();
       opened = mainWindow.TakePlaces();
       results = mainWindow.TakeResultsWindow();

@@ -24,10 +24,11 @@ namespace qm {
 // MainWindow::TickCategories). Returns the exit code, 0.
 // "返回" in the results window shows the main window again with the same
 // place and categories. `settings`, when given, are the remembered choices
-// the windows start with and keep up to date.
+// the windows start with and keep up to date. With `startSearch` the first
+// search starts at once, as if "开始搜寻" were clicked.
 int RunQuillmoder(PlaceChoice places, const std::string& rulesBlob,
                   const std::optional<std::array<int32_t, 4>>& firstTicks = std::nullopt,
-                  SettingsStore* settings = nullptr);
+                  SettingsStore* settings = nullptr, bool startSearch = false);
 
 // Forgets what the last search found and which categories it took, before
 // the next one.

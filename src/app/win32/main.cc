@@ -107,6 +107,12 @@ int RunWindows(const qm::CommandLine& line) {
   {
     qm::win32::MainWindow mainWindow(state, *platform, qm::EmbeddedRulesBlob());
     if (line.categoriesChosen) mainWindow.TickCategories(line.categories);
+    // As if "开始搜寻" were clicked once the loop runs (the rescan as administrator).
+    if (line.startSearch) {
+      PostMessageW(mainWindow.Window(), WM_COMMAND,
+                   MAKEWPARAM(GetDlgCtrlID(mainWindow.StartButton()), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(mainWindow.StartButton()));
+    }
     results = mainWindow.Run();
   }
   if (results) results->Run();

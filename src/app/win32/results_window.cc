@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/clean_question.h"
+#include "app/command_line.h"
 #include "app/texts.h"
 #include "app/win32/message_box.h"
 #include "app/worker.h"
@@ -18,7 +19,7 @@ namespace qm::win32 {
 
 namespace {
 
-enum ControlId { kListId = 100, kExitId, kCleanId, kProgressId };
+enum ControlId { kListId = 100, kExitId, kCleanId, kProgressId, kAdminId };
 
 // Posted by the update queue: apply what the workers queued. Then the error
 // boxes they asked for.
@@ -43,6 +44,11 @@ struct Column {
 };
 constexpr Column kColumns[] = {{"垃圾类型", 150}, {"大小", 80}, {"垃圾路径", 350}};
 
+// The status label, and the same beside the rescan button when it shows.
+constexpr Box kStatusBox = {16, 8, 576, 24};
+constexpr Box kStatusBesideAdminBox = {16, 8, 376, 24};
+constexpr Box kAdminBox = {400, 6, 200, 28};
+
 }  // namespace
 
 ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string rulesBlob)
@@ -52,7 +58,11 @@ ResultsWindow::ResultsWindow(AppState& state, Platform& platform, std::string ru
       updates_(*this, [this] { PostMessageW(window_, kApplyUpdates, 0, 0); }) {
   window_ = MakeTopWindow(L"QuillmoderResults", *this, 50, 50, 620, 368);
   status_ = MakeControl(window_, WC_STATICW, Tr("等待用户操作..."), SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE,
-                        {16, 8, 576, 24}, -1);
+                        kStatusBox, -1);
+  admin_ = MakeControl(window_, WC_BUTTONW, Tr("以管理员身份重新扫描"), BS_PUSHBUTTON | WS_TABSTOP, kAdminBox,
+                       kAdminId);
+  Button_SetElevationRequiredState(admin_, TRUE);  // BCM_SETSHIELD
+  ShowWindow(admin_, SW_HIDE);
   list_ = MakeControl(window_, WC_LISTVIEWW, "",
                       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
                       {16, 40, 584, 248}, kListId);
@@ -176,7 +186,10 @@ void ResultsWindow::SetRowReason(int row, const std::string& reason) {
   if (row < 0 || row >= ListView_GetItemCount(list_)) return;
   Row& shown = rows_[row];
   shown.kept = !reason.empty();
-  shown.needsAdmin = reason == kNeedsAdminReason;
+  // A folder it could not list holds nothing to tick (a registry row that
+  // needs the same rights may hold entries, ticked, which the user may untick).
+  shown.needsAdmin = reason == kNeedsAdminReason && !ListView_GetCheckState(list_, row);
+  if (reason == kNeedsAdminReason && !elevated) OfferAdminRescan();
   std::wstring text = text::Widen(WithReason(reason, shown.name));
   ListView_SetItemText(list_, row, kColumnType, text.data());
 }
@@ -233,6 +246,38 @@ void ResultsWindow::StartCleanPass() {
     CleanPass(state_, platform_, updates_);
     UpdateRecycleBinIcon();
   });
+}
+
+void ResultsWindow::OfferAdminRescan() {
+  if (GetWindowLongPtrW(admin_, GWL_STYLE) & WS_VISIBLE) return;  // offered already
+  KeepControl(status_, kStatusBesideAdminBox);
+  SetWindowPos(status_, nullptr, Scaled(kStatusBesideAdminBox.x), Scaled(kStatusBesideAdminBox.y),
+               Scaled(kStatusBesideAdminBox.width), Scaled(kStatusBesideAdminBox.height), SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(admin_, SW_SHOW);
+}
+
+void ResultsWindow::RescanAsAdmin() {
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (length == 0) return;
+    if (length < program.size()) {
+      program.resize(length);
+      break;
+    }
+    program.resize(program.size() * 2);
+  }
+  const std::wstring parameters = text::Widen(SearchAgainOptions(state_.CategoryFlags));
+  SHELLEXECUTEINFOW start{};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOASYNC;
+  start.hwnd = window_;
+  start.lpVerb = L"runas";
+  start.lpFile = program.c_str();
+  start.lpParameters = parameters.c_str();
+  start.nShow = SW_SHOWNORMAL;
+  // Refused (the user said no to the system's question): this window stays.
+  if (startProgram && startProgram(&start)) Close();
 }
 
 std::vector<bool> ResultsWindow::ListTicks() const {
@@ -317,6 +362,9 @@ LRESULT ResultsWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, L
       switch (LOWORD(wParam)) {
         case kCleanId:
           AskToClean();
+          return 0;
+        case kAdminId:
+          RescanAsAdmin();
           return 0;
         case kExitId:
         case IDCANCEL:

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app/update_queue.h"
 #include "app/win32/window_setup.h"
 #include "platform/platform.h"
+#include "platform/win32/system_registry.h"
 #include "scan/app_state.h"
 #include "scan/results_view.h"
 
@@ -58,9 +61,17 @@ class ResultsWindow final : public WindowHost, public ResultsView {
   HWND ExitButton() const { return exit_; }
   HWND CleanButton() const { return clean_; }
   HWND Progress() const { return progress_; }
+  // "以管理员身份重新扫描", with the shield: shown once a row needs
+  // administrator rights, unless the process has them already.
+  HWND AdminButton() const { return admin_; }
   // The question box is answered by this instead of the user when set: tests
   // and nothing else. Returns true to clean.
   std::function<bool(const std::string& question)> answerQuestion;
+  // Whether the process has administrator rights; tests set it.
+  bool elevated = ProcessIsElevated();
+  // Starts the program again as administrator (ShellExecuteExW with the verb
+  // "runas"); tests record the call instead of starting anything.
+  std::function<BOOL(SHELLEXECUTEINFOW*)> startProgram = &ShellExecuteExW;
 
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -72,7 +83,7 @@ class ResultsWindow final : public WindowHost, public ResultsView {
   struct Row {
     std::string name;  // the rule's name, which a reason is shown before
     bool kept = false;
-    bool needsAdmin = false;  // its folder refused the listing: its box stays empty
+    bool needsAdmin = false;  // unticked, it needs administrator rights: its box stays empty
   };
 
   // The clean button: says so when nothing is ticked, else asks, and "清理"
@@ -80,6 +91,11 @@ class ResultsWindow final : public WindowHost, public ResultsView {
   void AskToClean();
   bool Ask(const std::string& question);
   void StartCleanPass();
+  // Shows the rescan button beside a narrower status label.
+  void OfferAdminRescan();
+  // Starts this program as administrator on the same categories, searching at
+  // once, and closes this window once it started.
+  void RescanAsAdmin();
   std::vector<bool> ListTicks() const;
   void Close();
   void CopySelectedPath();
@@ -96,6 +112,7 @@ class ResultsWindow final : public WindowHost, public ResultsView {
   HWND exit_ = nullptr;
   HWND clean_ = nullptr;
   HWND progress_ = nullptr;
+  HWND admin_ = nullptr;
   std::vector<Row> rows_;
   bool ticksEditable_ = true;
   bool settingTick_ = false;  // a tick set by the passes, not the user

@@ -120,7 +120,15 @@ HFONT UiFont(int dpi) {
 
 int WindowHost::Scaled(int pixels) const { return win32::Scaled(pixels, dpi_); }
 
-void WindowHost::KeepControl(HWND control, Box box) { controls_.emplace_back(control, box); }
+void WindowHost::KeepControl(HWND control, Box box) {
+  for (auto& [kept, keptBox] : controls_) {
+    if (kept == control) {
+      keptBox = box;
+      return;
+    }
+  }
+  controls_.emplace_back(control, box);
+}
 
 void WindowHost::ApplyDpi(int dpi) {
   dpi_ = dpi;

@@ -42,7 +42,8 @@ class WindowHost {
   // `pixels` at 96 DPI in the window's DPI.
   int Scaled(int pixels) const;
 
-  // Records `control` in `box` (96-DPI pixels) of its window's client area.
+  // Records `control` in `box` (96-DPI pixels) of its window's client area;
+  // a control kept already moves to `box` from the next layout on.
   void KeepControl(HWND control, Box box);
   // Lays the window out for `dpi`: the kept controls' places and font, then
   // DpiChanged.

@@ -123,6 +123,21 @@ TEST_F(StartUpTest, LeavingAfterAFinishedScanEndsWithCodeZero) {
   EXPECT_EQ(Snapshot(canary), canaryBefore);
 }
 
+// --start-search: the search starts on its own, on the categories given.
+TEST_F(StartUpTest, StartingTheSearchAtOnceNeedsNoClick) {
+  User user({
+      [] {
+        ResultsWindow* window = ShownWindow<ResultsWindow>();
+        return window && window->CleanButton()->isEnabled();
+      },
+      Leave<ResultsWindow>(true),
+  });
+
+  EXPECT_EQ(RunQuillmoder(Places(), TestRulesBlob(), std::array<int32_t, 4>{0, 0, 1, 0}, nullptr, true), 0);
+  EXPECT_TRUE(user.Finished());
+  EXPECT_GT(platform.searches, 0);
+}
+
 TEST_F(StartUpTest, BackBringsTheFirstWindowWithTheSamePlaceAndBoxes) {
   std::array<int32_t, 4> ticksBack{};
   std::string placeBack;

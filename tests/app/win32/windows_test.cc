@@ -25,6 +25,7 @@
 #include "platform/text.h"
 #include "rules/rules_decoder.h"
 #include "rules_encoder.h"
+#include "support/refused_listing.h"
 #include "support/scoped_env.h"
 #include "support/temp_prefix.h"
 #include "support/test_registry.h"
@@ -165,6 +166,9 @@ bool WithModalWindow(const char* title, const std::function<void()>& open, const
   watcher.join();
   return seen;
 }
+
+// Whether the control shows in its window, shown or not yet.
+bool Shown(HWND control) { return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 bool Ticked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -416,6 +420,69 @@ TEST_F(Win32WindowsTest, ResultsWindowScansAsksCleansAndClosesOnEscape) {
   EXPECT_TRUE(window.TranslateKey(escape));
   EXPECT_EQ(window.Window(), nullptr);
   EXPECT_FALSE(state_.WorkerThread.joinable());
+}
+
+// A folder this user may not list is a row that says so, with no tick to
+// take; the window then offers the rescan as administrator, which starts
+// this program again through ShellExecuteExW with "runas", searching the
+// same categories at once. Elevated, it offers nothing.
+TEST_F(Win32WindowsTest, ARefusedFolderOffersTheRescanAsAdministrator) {
+  state_.SystemInfo = ReadSystemInfo(*platform_);
+  const std::string windows = state_.SystemInfo.WindowsDirectory;
+  prefix_.FileOfSize(windows + "\\Temp\\a.tmp", 2048);
+  prefix_.FileOfSize(windows + "\\Prefetch\\APP.EXE-1234.pf", 4096);
+  RefusedListing refused(prefix_, windows + "\\Prefetch");
+  for (bool elevated : {false, true}) {
+    SCOPED_TRACE(elevated ? "elevated" : "not elevated");
+    ASSERT_TRUE(PrepareSearch(state_, EmbeddedRulesBlob(), {true, false, false, false}));
+    win32::ResultsWindow window(state_, *platform_, EmbeddedRulesBlob());
+    window.elevated = elevated;
+    struct Started {
+      std::wstring verb, file, parameters;
+    };
+    std::vector<Started> started;
+    window.startProgram = [&](SHELLEXECUTEINFOW* start) {
+      started.push_back({start->lpVerb, start->lpFile, start->lpParameters ? start->lpParameters : L""});
+      return TRUE;
+    };
+    EXPECT_FALSE(Shown(window.AdminButton()));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.CleanButton()) != 0; }));
+
+    HWND list = window.ResultList();
+    int refusedRow = -1;
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+      if (CellText(list, row, kColumnPath) == windows + "\\Prefetch\\") refusedRow = row;
+    }
+    ASSERT_GE(refusedRow, 0);
+    EXPECT_EQ(CellText(list, refusedRow, kColumnType), "【需要管理员权限】系统预读文件");
+    EXPECT_EQ(CellText(list, refusedRow, kColumnSize), "0 KB");
+    EXPECT_FALSE(ListView_GetCheckState(list, refusedRow));
+    ListView_SetCheckState(list, refusedRow, TRUE);
+    EXPECT_FALSE(ListView_GetCheckState(list, refusedRow)) << "no tick to take";
+    EXPECT_EQ(CellText(list, 0, kColumnType), "系统临时文件");
+    EXPECT_TRUE(ListView_GetCheckState(list, 0));
+
+    if (elevated) {
+      EXPECT_FALSE(Shown(window.AdminButton()));
+      ExpectPlace(window.StatusLabel(), {16, 8, 576, 24});
+      continue;
+    }
+    EXPECT_TRUE(Shown(window.AdminButton()));
+    EXPECT_EQ(WindowText(window.AdminButton()), "以管理员身份重新扫描");
+    ExpectPlace(window.AdminButton(), {400, 6, 200, 28});
+    ExpectPlace(window.StatusLabel(), {16, 8, 376, 24});
+    EXPECT_EQ(TextFaults(window.Window()), std::vector<std::string>{});
+
+    SendMessageW(window.AdminButton(), BM_CLICK, 0, 0);
+    ASSERT_EQ(started.size(), 1u);
+    wchar_t program[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
+    EXPECT_EQ(started[0].verb, L"runas");
+    EXPECT_EQ(started[0].file, program);
+    EXPECT_EQ(started[0].parameters, L"--start-search --category system");
+    EXPECT_EQ(window.Window(), nullptr) << "the elevated program takes over";
+    EXPECT_TRUE(prefix_.Exists(windows + "\\Temp\\a.tmp")) << "nothing cleaned";
+  }
 }
 
 // The question before a clean, and the notice when nothing is ticked, show
