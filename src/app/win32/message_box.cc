@@ -93,26 +93,7 @@ class BoxWindow final : public WindowHost {
 
   int Run() {
     if (!window_) return IDCANCEL;
-    const bool parentEnabled = parent_ && IsWindowEnabled(parent_);
-    if (parentEnabled) EnableWindow(parent_, FALSE);
-    ShowWindow(window_, SW_SHOW);
-    if (!buttonWindows_.empty()) SetFocus(buttonWindows_.front());
-    MSG message;
-    bool quit = false;
-    while (window_) {
-      if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
-        quit = true;
-        break;
-      }
-      if (IsDialogMessageW(window_, &message)) continue;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (parentEnabled) EnableWindow(parent_, TRUE);
-    if (window_) DestroyWindow(window_);
-    if (parent_) SetActiveWindow(parent_);
-    // The quit was meant for the loop that called us.
-    if (quit) PostQuitMessage(static_cast<int>(message.wParam));
+    RunModal(parent_, window_, buttonWindows_.empty() ? nullptr : buttonWindows_.front());
     return pressed_;
   }
 

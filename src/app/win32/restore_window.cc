@@ -55,26 +55,7 @@ RestoreWindow::~RestoreWindow() {
 }
 
 void RestoreWindow::Run() {
-  if (!window_) return;
-  const bool ownerEnabled = owner_ && IsWindowEnabled(owner_);
-  if (ownerEnabled) EnableWindow(owner_, FALSE);
-  ShowWindow(window_, SW_SHOW);
-  SetFocus(list_);
-  MSG message;
-  bool quit = false;
-  while (window_) {
-    if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
-      quit = true;
-      break;
-    }
-    if (IsDialogMessageW(window_, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  if (ownerEnabled) EnableWindow(owner_, TRUE);
-  if (owner_) SetActiveWindow(owner_);
-  // The quit was meant for the loop that called us.
-  if (quit) PostQuitMessage(static_cast<int>(message.wParam));
+  if (window_) RunModal(owner_, window_, list_);
 }
 
 void RestoreWindow::RestoreChosen() {

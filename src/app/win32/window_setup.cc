@@ -169,6 +169,29 @@ HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text,
   return control;
 }
 
+void RunModal(HWND owner, HWND window, HWND focus) {
+  const bool ownerEnabled = owner && IsWindowEnabled(owner);
+  if (ownerEnabled) EnableWindow(owner, FALSE);
+  ShowWindow(window, SW_SHOW);
+  if (focus) SetFocus(focus);
+  MSG message;
+  bool quit = false;
+  while (IsWindow(window)) {
+    if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+      quit = true;
+      break;
+    }
+    if (IsDialogMessageW(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (ownerEnabled) EnableWindow(owner, TRUE);
+  if (IsWindow(window)) DestroyWindow(window);
+  if (owner) SetActiveWindow(owner);
+  // The quit was meant for the loop that called us.
+  if (quit) PostQuitMessage(static_cast<int>(message.wParam));
+}
+
 std::string WindowText(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));

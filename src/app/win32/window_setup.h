@@ -72,6 +72,13 @@ HWND MakeOwnedWindow(const wchar_t* className, WindowHost& host, HWND owner, con
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, Box box,
                  int id);
 
+// Shows `window` modally over `owner` (may be null) and runs its messages
+// until it is destroyed: the owner is disabled meanwhile, `focus` (may be
+// null) gets the focus first, and the owner is enabled and activated again
+// at the end. A WM_QUIT met meanwhile ends the loop too, destroys the window
+// and is posted again, for the loop that called.
+void RunModal(HWND owner, HWND window, HWND focus);
+
 std::string WindowText(HWND window);
 void SetWindowText(HWND window, const std::string& text);
 

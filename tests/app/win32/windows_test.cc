@@ -253,6 +253,44 @@ TEST_F(Win32WindowsTest, WindowsFollowTheMonitorsDpi) {
   EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(results.CleanButton()); }));
 }
 
+// The restore list and the boxes run modally over their owner: it takes no
+// input while they show and comes back when they close; a quit met meanwhile
+// closes them and reaches the caller's loop.
+TEST_F(Win32WindowsTest, ModalWindowsHoldTheirOwnerUntilTheyClose) {
+  win32::MainWindow owner(state_, *platform_, EmbeddedRulesBlob());
+  ShowWindow(owner.Window(), SW_SHOW);
+  bool ownerHeld = false;
+  HWND restoreWindow = nullptr;
+  EXPECT_TRUE(WithModalWindow(
+      "恢复注册表",
+      [&] {
+        win32::RestoreWindow restore(owner.Window(), *platform_);
+        restoreWindow = restore.Window();
+        restore.Run();
+        EXPECT_EQ(restore.Window(), nullptr) << "closed";
+      },
+      [&](HWND) { ownerHeld = !IsWindowEnabled(owner.Window()); }));
+  EXPECT_TRUE(ownerHeld);
+  EXPECT_TRUE(IsWindowEnabled(owner.Window()));
+  EXPECT_FALSE(IsWindow(restoreWindow));
+
+  ownerHeld = false;
+  const DWORD thread = GetCurrentThreadId();
+  EXPECT_TRUE(WithModalWindow(
+      "提示", [&] { win32::ShowNoticeBox(owner.Window(), "没有勾选任何项目，请先勾选要清理的垃圾。", "提示"); },
+      [&](HWND) {
+        ownerHeld = !IsWindowEnabled(owner.Window());
+        PostThreadMessageW(thread, WM_QUIT, 7, 0);
+        Sleep(200);  // the box's loop meets the quit before the cancel
+      }));
+  EXPECT_TRUE(ownerHeld);
+  EXPECT_TRUE(IsWindowEnabled(owner.Window()));
+  EXPECT_EQ(FindWindowW(nullptr, L"提示"), nullptr);
+  MSG quit;
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit came back";
+  EXPECT_EQ(quit.wParam, 7u);
+}
+
 // The restore list shows the backups newest first and puts the chosen one
 // back into the registry after the question.
 TEST_F(Win32WindowsTest, RestoreListRestoresTheChosenBackup) {
