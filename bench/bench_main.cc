@@ -119,8 +119,13 @@ double ScanSeconds(qm::Platform& platform, qm::AppState& state, int runs) {
   });
 }
 
+// Writes out what making and removing the junk left in the page cache, so
+// that the disk's catching up falls on no timed removal.
+void Settle() { Run("sync"); }
+
 double CleanSeconds(qm::Platform& platform, qm::AppState& state) {
   qm::testing::RecordingView view;
+  Settle();
   return Seconds([&] { qm::CleanPass(state, platform, view); });
 }
 
@@ -237,6 +242,7 @@ int main(int argc, char** argv) {
   int64_t scanBytes = state.ScanTotalBytes;
 
   double clean = CleanSeconds(*platform, state);
+  Settle();
   double rm = Seconds([&] { Run("rm -rf " + JunkFolders(copy)); });
 
   // The same junk again, half of it gone before the clean.

@@ -47,7 +47,9 @@ try:
     seconds("du", "-sb", *du)  # warm the caches
     du_time = min(seconds("du", "-sb", *du) for _ in range(3))
     scan = min(seconds(binary, "--scan", "--prefix", scanned) for _ in range(3))
+    os.sync()  # the writeback of making the prefixes falls on neither removal
     clean = seconds(binary, "--clean", "--yes", "--prefix", scanned)
+    os.sync()
     rm = seconds("rm", "-rf", *[f"{copy}/{folder}" for folder in junk])
     for name, value in [("cli_scan_seconds", scan), ("cli_scan_vs_du", scan / du_time),
                         ("cli_clean_seconds", clean), ("cli_clean_vs_rm", clean / rm)]:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -141,6 +143,28 @@ int64_t CleanRegistryRows(AppState& state, size_t place, Platform& platform,
     removed = AddBytes(removed, std::max<int64_t>(0, state.ResultRows[i].Bytes - left));
   }
   return removed;
+}
+
+// The indices first..end of `items` in the order they are cleaned: files
+// listed one after another go in the order they lie on disk (inode or file
+// index; unknown ones first), since deleting a large folder's files in name
+// order touches its inode table at random and takes up to twice as long. A
+// folder keeps its place: what the list shows before it goes before it.
+std::vector<size_t> DiskOrder(const std::vector<FoundItem>& items, size_t first, size_t end) {
+  std::vector<size_t> order(end - first);
+  std::iota(order.begin(), order.end(), first);
+  auto byId = [&items](size_t a, size_t b) {
+    const EntryId& x = items[a].id;
+    const EntryId& y = items[b].id;
+    return std::tie(x.volume, x.index) < std::tie(y.volume, y.index);
+  };
+  auto isFolder = [&items](size_t index) { return items[index].kind == EntryKind::kFolder; };
+  for (auto run = order.begin(); run != order.end();) {
+    auto runEnd = std::find_if(run, order.end(), isFolder);
+    std::stable_sort(run, runEnd, byId);
+    run = runEnd == order.end() ? runEnd : runEnd + 1;
+  }
+  return order;
 }
 
 // Holds the places' listings for the whole clean, also when it stops early.
@@ -348,7 +372,8 @@ void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsVie
     Platform& platform = *places[row.Place].Platform;
     const EmptyRules rules = RulesFor(row);
     const size_t end = std::min(row.FirstItem + row.ItemCount, state.FoundItems.size());
-    for (size_t index = row.FirstItem; index < end; ++index) {
+    std::vector<std::pair<size_t, StayReason>> kept;  // items of the row that stayed, and why
+    for (size_t index : DiskOrder(state.FoundItems, row.FirstItem, end)) {
       const FoundItem& item = state.FoundItems[index];
       auto [done, first] = cleaned.try_emplace({row.Place, item.path});
       if (first) {
@@ -367,10 +392,15 @@ void CleanPass(AppState& state, const std::vector<ScanPlace>& places, ResultsVie
       // A row keeps a path it lists twice once.
       if (done->second.reason != StayReason::kNone && done->second.keptBy != i) {
         done->second.keptBy = i;
-        RowOutcome& outcome = outcomes[i];
-        if (outcome.itemsLeft.empty()) outcome.reason = done->second.reason;
-        outcome.itemsLeft.push_back(item);
+        kept.emplace_back(index, done->second.reason);
       }
+    }
+    // What stayed, in the row's own order; the first of it gives the reason.
+    std::sort(kept.begin(), kept.end());
+    RowOutcome& outcome = outcomes[i];
+    for (const auto& [index, reason] : kept) {
+      if (outcome.itemsLeft.empty()) outcome.reason = reason;
+      outcome.itemsLeft.push_back(state.FoundItems[index]);
     }
   }
 

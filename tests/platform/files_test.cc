@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <filesystem>
 
@@ -233,6 +234,35 @@ TEST_F(FilesTest, HeldListingsReadAFolderOnceForOtherLetterCases) {
   EXPECT_EQ(platform->FileSize("C:\\d\\early.tmp"), -1) << "a listed name gone since is missing";
   platform->HoldListings(false);
   EXPECT_EQ(platform->FileSize("C:\\d\\late.tmp"), 1);
+}
+
+// While the listings are held, the clean keeps the folder of the file it
+// deleted last open for the next file named in the same folder: files of the
+// same name in folders taken in turns each go from their own folder, and once
+// the hold ends a folder put in the place of another is looked up afresh.
+TEST_F(FilesTest, HeldDeletionsTakeEachFileFromItsOwnFolder) {
+  for (const char* path : {"C:\\a\\x.tmp", "C:\\a\\y.tmp", "C:\\b\\x.tmp", "C:\\a\\sub\\x.tmp"}) {
+    prefix.File(path, "x");
+  }
+  platform->HoldListings(true);
+  EXPECT_TRUE(platform->DeleteFile("C:\\a\\x.tmp"));
+  EXPECT_TRUE(HostExists(prefix.Host("C:\\b\\x.tmp")));
+  EXPECT_TRUE(platform->DeleteFile("C:\\b\\x.tmp"));
+  EXPECT_TRUE(HostExists(prefix.Host("C:\\a\\sub\\x.tmp")));
+  EXPECT_FALSE(platform->DeleteFile("C:\\a\\x.tmp")) << "gone already";
+  EXPECT_TRUE(platform->DeleteFile("C:\\A\\Y.TMP"));
+  EXPECT_TRUE(platform->DeleteFile("C:\\a\\sub\\x.tmp"));
+  platform->HoldListings(false);
+
+  prefix.File("C:\\c\\z.tmp", "z");
+  platform->HoldListings(true);
+  EXPECT_FALSE(platform->DeleteFile("C:\\c\\none.tmp"));  // opens C:\c
+  platform->HoldListings(false);
+  ASSERT_EQ(std::rename(prefix.Host("C:\\c").c_str(), prefix.Host("C:\\old").c_str()), 0);
+  prefix.File("C:\\c\\z.tmp", "new");
+  EXPECT_TRUE(platform->DeleteFile("C:\\c\\z.tmp"));
+  EXPECT_FALSE(HostExists(prefix.Host("C:\\c\\z.tmp")));
+  EXPECT_TRUE(HostExists(prefix.Host("C:\\old\\z.tmp")));
 }
 
 // While a scan holds the listings, a folder found in another letter case is

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <set>
@@ -170,58 +171,82 @@ bool SumListing(Level& level, const StopCheck& stop, bool anyName, CountedFiles*
   return !stopped;
 }
 
+// An entry of a listing, kept until the whole listing is read.
+struct PendingEntry {
+  ino_t inode;
+  unsigned char type;
+  std::string name;
+};
+
+// Removes one entry of the listing of `level` unless `rules` keep it; a
+// subfolder goes to `level.subfolders`.
+void RemoveEntry(Level& level, const PendingEntry& entry, const EmptyRules& rules,
+                 const RemovalProgress& progress, Removal* removal) {
+  const int fd = level.fd.get();
+  const char* name = entry.name.c_str();
+  if ((!rules.anyName && !names::IsWindowsName(name)) || (rules.keepDotNames && name[0] == '.')) {
+    level.Keep(StayReason::kOther);
+    return;
+  }
+  if (entry.type == DT_DIR) {
+    level.subfolders.push_back(entry.name);
+    return;
+  }
+  struct statx info;
+  if (!StatEntry(fd, name, &info)) {
+    if (errno != ENOENT) level.Keep(ReasonOf(errno));  // ENOENT: gone meanwhile
+    return;
+  }
+  if (S_ISDIR(info.stx_mode)) {  // swapped in since the listing, or of unknown type
+    level.subfolders.push_back(entry.name);
+    return;
+  }
+  if (IsMountedOver(info, level.id)) {
+    level.Keep(StayReason::kMounted);
+    return;
+  }
+  const bool regular = S_ISREG(info.stx_mode);
+  if (regular && rules.keepReadOnly && (info.stx_mode & S_IWUSR) == 0) {
+    level.Keep(StayReason::kReadOnly);
+    return;
+  }
+  if (regular && rules.keepFilesWithBytes && info.stx_size > 0) {
+    level.Keep(StayReason::kOther);
+    return;
+  }
+  // Flag 0 never removes a folder, so a folder swapped in here stays.
+  if (unlinkat(fd, name, 0) != 0) {
+    if (errno != ENOENT) level.Keep(ReasonOf(errno));
+    return;
+  }
+  // Another name keeps the bytes of a file with several.
+  if (regular && info.stx_nlink == 1) {
+    removal->bytesRemoved = AddBytes(removal->bytesRemoved, static_cast<int64_t>(info.stx_size));
+  }
+  if (progress) progress(removal->bytesRemoved);  // links too: a folder of them still moves
+}
+
 // Removes the files and links directly in the folder that `rules` do not
-// keep; its subfolders go to `level.subfolders`. False when told to stop.
+// keep; its subfolders go to `level.subfolders`. The whole listing is read
+// first and taken in inode order: removing a large folder's entries in the
+// listing's (hash) order touches its inode table at random and takes up to
+// twice as long. False when told to stop.
 bool RemoveListing(Level& level, const EmptyRules& rules, const RemovalProgress& progress,
                    const StopCheck& stop, Removal* removal) {
-  const int fd = level.fd.get();
-  const bool complete = ListFolder(fd, [&](const dirent64* entry) {
-    if (Stopped(stop)) return !(removal->stopped = true);
-    const char* name = entry->d_name;
-    if ((!rules.anyName && !names::IsWindowsName(name)) || (rules.keepDotNames && name[0] == '.')) {
-      level.Keep(StayReason::kOther);
-      return true;
-    }
-    if (entry->d_type == DT_DIR) {
-      level.subfolders.emplace_back(name);
-      return true;
-    }
-    struct statx info;
-    if (!StatEntry(fd, name, &info)) {
-      if (errno != ENOENT) level.Keep(ReasonOf(errno));  // ENOENT: gone meanwhile
-      return true;
-    }
-    if (S_ISDIR(info.stx_mode)) {  // swapped in since the listing, or of unknown type
-      level.subfolders.emplace_back(name);
-      return true;
-    }
-    if (IsMountedOver(info, level.id)) {
-      level.Keep(StayReason::kMounted);
-      return true;
-    }
-    const bool regular = S_ISREG(info.stx_mode);
-    if (regular && rules.keepReadOnly && (info.stx_mode & S_IWUSR) == 0) {
-      level.Keep(StayReason::kReadOnly);
-      return true;
-    }
-    if (regular && rules.keepFilesWithBytes && info.stx_size > 0) {
-      level.Keep(StayReason::kOther);
-      return true;
-    }
-    // Flag 0 never removes a folder, so a folder swapped in here stays.
-    if (unlinkat(fd, name, 0) != 0) {
-      if (errno != ENOENT) level.Keep(ReasonOf(errno));
-      return true;
-    }
-    // Another name keeps the bytes of a file with several.
-    if (regular && info.stx_nlink == 1) {
-      removal->bytesRemoved = AddBytes(removal->bytesRemoved, static_cast<int64_t>(info.stx_size));
-    }
-    if (progress) progress(removal->bytesRemoved);  // links too: a folder of them still moves
+  std::vector<PendingEntry> entries;
+  const bool complete = ListFolder(level.fd.get(), [&](const dirent64* entry) {
+    entries.push_back({entry->d_ino, entry->d_type, entry->d_name});
     return true;
   });
-  if (!complete) level.Keep(ReasonOf(errno));
-  return !removal->stopped;
+  const int listingError = errno;
+  std::sort(entries.begin(), entries.end(),
+            [](const PendingEntry& a, const PendingEntry& b) { return a.inode < b.inode; });
+  for (const PendingEntry& entry : entries) {
+    if (Stopped(stop)) return !(removal->stopped = true);
+    RemoveEntry(level, entry, rules, progress, removal);
+  }
+  if (!complete) level.Keep(ReasonOf(listingError));
+  return true;
 }
 
 // True when the open folder lists no entry at all, read afresh from its start.

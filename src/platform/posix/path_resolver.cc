@@ -402,26 +402,33 @@ std::vector<std::string> PathResolver::StoredNames(const WindowsPath& path) cons
   return names;
 }
 
+UniqueFd PathResolver::OpenEntryFolder(const WindowsPath& path, size_t listedParts,
+                                       StayReason* reason) const {
+  *reason = StayReason::kOther;
+  if (path.parts.empty()) return {};
+  const size_t last = path.parts.size() - 1;
+  const size_t exactFrom = listedParts > last ? 0 : last + 1 - listedParts;
+  return OpenFolder(path, last, O_PATH, exactFrom, reason);
+}
+
+bool PathResolver::FindEntryIn(int folder, const WindowsPath& path, size_t listedParts,
+                               std::string* name, struct stat* info, StayReason* reason) const {
+  if (!LookUpName(folder, path.parts.back(), name, info, &listings_, listedParts > 0)) {
+    *reason = WhyUnreachable(errno);
+    return false;
+  }
+  *reason = StayReason::kNone;
+  return !path.endsWithSeparator || S_ISDIR(info->st_mode);
+}
+
 bool PathResolver::FindEntry(const WindowsPath& path, FoundEntry* entry, size_t listedParts,
                              StayReason* reason) const {
   StayReason scratch;
   StayReason& why = reason ? *reason : scratch;
-  why = StayReason::kOther;
-  if (path.parts.empty()) return false;
-  const size_t last = path.parts.size() - 1;
-  const size_t exactFrom = listedParts > last ? 0 : last + 1 - listedParts;
-  UniqueFd folder = OpenFolder(path, last, O_PATH, exactFrom, &why);
-  if (!folder.valid()) return false;
-  if (!LookUpName(folder.get(), path.parts.back(), &entry->name, &entry->info, &listings_,
-                  listedParts > 0)) {
-    why = WhyUnreachable(errno);
+  UniqueFd folder = OpenEntryFolder(path, listedParts, &why);
+  if (!folder.valid() || !FindEntryIn(folder.get(), path, listedParts, &entry->name, &entry->info, &why)) {
     return false;
   }
-  if (path.endsWithSeparator && !S_ISDIR(entry->info.st_mode)) {
-    why = StayReason::kNone;
-    return false;
-  }
-  why = StayReason::kNone;
   entry->folder = std::move(folder);
   return true;
 }

@@ -165,6 +165,11 @@ class PathResolver {
   // missing path; `reason` (when given) says why (kNone: it is missing).
   bool FindEntry(const WindowsPath& path, FoundEntry* entry, size_t listedParts = 0,
                  StayReason* reason = nullptr) const;
+  // FindEntry in two steps: the folder holding the entry, opened O_PATH, and
+  // then the entry in it, so that one folder can serve several entries.
+  UniqueFd OpenEntryFolder(const WindowsPath& path, size_t listedParts, StayReason* reason) const;
+  bool FindEntryIn(int folder, const WindowsPath& path, size_t listedParts, std::string* name,
+                   struct stat* info, StayReason* reason) const;
   // The path's leading parts that exist, as stored: each looked up as
   // LookUpName does, going on only through real folders (no link), up to the
   // first part that is missing or no folder, which is the last one given.

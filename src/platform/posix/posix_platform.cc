@@ -41,12 +41,18 @@ int64_t SizeOf(const struct stat& info) { return S_ISREG(info.st_mode) ? info.st
 
 EntryId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
-// True when a file system is mounted over the entry found by a look-up.
-bool IsMountedOver(const FoundEntry& entry) {
+// True when a file system is mounted over the entry `name` of the open folder.
+bool IsMountedOver(int folder, const std::string& name) {
   struct statx info;
-  FolderId folder;
-  return StatEntry(entry.folder.get(), entry.name.c_str(), &info) &&
-         IdentifyFolder(entry.folder.get(), &folder) && IsMountedOver(info, folder);
+  FolderId id;
+  return StatEntry(folder, name.c_str(), &info) && IdentifyFolder(folder, &id) && IsMountedOver(info, id);
+}
+
+// The text of the folder part of a parsed path, with how its parts are looked up.
+std::string FolderKey(const WindowsPath& path, size_t listedParts) {
+  std::string key(1, path.drive);
+  for (size_t i = 0; i + 1 < path.parts.size(); ++i) key += "\\" + path.parts[i];
+  return key + "|" + std::to_string(std::min(listedParts, path.parts.size()));
 }
 
 }  // namespace
@@ -139,42 +145,63 @@ FileSearch PosixPlatform::FindFirst(const std::string& pattern, FindFilter filte
   return OrderedSearch(std::move(found), mask, filter);
 }
 
+void PosixPlatform::HoldListings(bool hold) {
+  resolver_.HoldListings(hold);
+  std::lock_guard lock(deleteMutex_);
+  held_ = hold;
+  lastFolderKey_.clear();
+  lastFolder_ = UniqueFd();
+}
+
+int PosixPlatform::DeleteFolderOf(const WindowsPath& parsed, size_t listedParts, StayReason* reason) {
+  std::string key = FolderKey(parsed, listedParts);
+  if (held_ && lastFolder_.valid() && key == lastFolderKey_) return lastFolder_.get();
+  lastFolder_ = resolver_.OpenEntryFolder(parsed, listedParts, reason);
+  lastFolderKey_ = held_ && lastFolder_.valid() ? std::move(key) : std::string();
+  return lastFolder_.valid() ? lastFolder_.get() : -1;
+}
+
 bool PosixPlatform::DeleteFile(const FoundItem& item, StayReason* reason, int64_t* bytes) {
   StayReason scratch;
   StayReason& why = reason ? *reason : scratch;
   why = StayReason::kNone;
   WindowsPath parsed;
-  FoundEntry entry;
   if (!ParseWindowsPath(item.path, &parsed)) return false;
   if (parsed.parts.empty()) {
     why = StayReason::kOther;  // a drive root is a folder
     return false;
   }
-  if (!resolver_.FindEntry(parsed, &entry, item.listedParts, &why)) return false;
+  std::lock_guard lock(deleteMutex_);
+  const int folder = DeleteFolderOf(parsed, item.listedParts, &why);
+  std::string name;
+  struct stat info;
+  if (folder < 0 || !resolver_.FindEntryIn(folder, parsed, item.listedParts, &name, &info, &why)) {
+    return false;
+  }
   const bool expected = item.kind != EntryKind::kAny;
-  if (S_ISDIR(entry.info.st_mode)) {
+  if (S_ISDIR(info.st_mode)) {
     why = expected ? StayReason::kChanged : StayReason::kOther;
     return false;
   }
-  if (expected && !(item.id == IdOf(entry.info))) {
+  if (expected && !(item.id == IdOf(info))) {
     // Another file now: mounted over the one the scan saw, or in its place.
-    why = IsMountedOver(entry) ? StayReason::kMounted : StayReason::kChanged;
+    why = IsMountedOver(folder, name) ? StayReason::kMounted : StayReason::kChanged;
     return false;
   }
-  if (IsReadOnlyFile(entry.info)) {
+  if (IsReadOnlyFile(info)) {
     why = StayReason::kReadOnly;
     return false;
   }
   // Flag 0 never removes a folder, even one swapped in since the look-up.
-  if (unlinkat(entry.folder.get(), entry.name.c_str(), 0) != 0) {
+  if (unlinkat(folder, name.c_str(), 0) != 0) {
     const int error = errno;
     why = error == ENOENT ? StayReason::kNone : ReasonOf(error);
     // A file mounted over is busy because of the mount, not a program.
-    if (error == EBUSY && IsMountedOver(entry)) why = StayReason::kMounted;
+    if (error == EBUSY && IsMountedOver(folder, name)) why = StayReason::kMounted;
     return false;
   }
   // Another name keeps the bytes of a file with several.
-  if (bytes) *bytes = entry.info.st_nlink == 1 ? SizeOf(entry.info) : 0;
+  if (bytes) *bytes = info.st_nlink == 1 ? SizeOf(info) : 0;
   return true;
 }
 

@@ -2,6 +2,9 @@
 // drive map of Windows drive letters to host folders.
 #pragma once
 
+#include <mutex>
+#include <string>
+
 #include "platform/posix/path_resolver.h"
 #include "platform/platform.h"
 
@@ -24,7 +27,7 @@ class PosixPlatform : public Platform {
   bool ReadFile(const std::string& path, std::string* bytes) override;
   int64_t FolderSize(const std::string& path, const StopCheck& stop, EntryId* id, FolderCount* count) override;
   std::vector<std::string> RecycleBinFolders(const StopCheck& stop) override;
-  void HoldListings(bool hold) override { resolver_.HoldListings(hold); }
+  void HoldListings(bool hold) override;
   std::string HostPath(const std::string& path) override;
   std::string UserName() override;
   std::string WindowsDirectory() override;
@@ -40,9 +43,19 @@ class PosixPlatform : public Platform {
   // The per-user folders of the bins at one drive's root.
   void AddRecycleBinFolders(char drive, const StopCheck& stop, std::vector<std::string>* folders);
 
+  // The folder holding the file the path names, for DeleteFile: while the
+  // listings are held, the folder of the file before when the path names it
+  // in the same words, since a clean deletes many files of one folder in a
+  // row. -1 when it cannot be opened; `reason` says why.
+  int DeleteFolderOf(const WindowsPath& parsed, size_t listedParts, StayReason* reason);
+
   PathResolver resolver_;
   const DriveMap drives_;
   const std::string userName_;
+  std::mutex deleteMutex_;  // guards the three below
+  bool held_ = false;
+  std::string lastFolderKey_;
+  UniqueFd lastFolder_;
 };
 
 }  // namespace qm
