@@ -1,12 +1,12 @@
 // Quillmoder benchmark: builds a synthetic prefix in a temporary folder and
 // measures, in one run and side by side, the scan pass against `du -sb` of the
 // same folders, the scan's time per file at this size against a tenth of it,
-// the clean pass against `rm -rf` of an identical copy, the clean with half
-// the found files deleted after the scan against the clean with none deleted,
-// the decode and load of the embedded rules, the peak memory, the discovery of
-// the places on a home with 300 Steam games and 100 uninstalled ones, and the
-// measuring of an uninstalled game's prefix against du -sb. Prints one
-// "name value" line per figure.
+// the clean pass against `rm -rf` of an identical copy (in wall and in CPU
+// time), the clean with half the found files deleted after the scan against
+// the clean with none deleted, the decode and load of the embedded rules, the
+// peak memory, the discovery of the places on a home with 300 Steam games and
+// 100 uninstalled ones, and the measuring of an uninstalled game's prefix
+// against du -sb. Prints one "name value" line per figure.
 //
 //   quillmoder_bench [files-in-temp]   (default 200000)
 
@@ -49,6 +49,14 @@ double Seconds(const std::function<void()>& work) {
   auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU seconds, user and system, of this process or of its waited-for children.
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double Best(int runs, const std::function<void()>& work) {
@@ -241,9 +249,15 @@ int main(int argc, char** argv) {
   size_t foundItems = state.FoundItems.size();
   int64_t scanBytes = state.ScanTotalBytes;
 
+  // Wall time is mostly the disk's (freed blocks discarded at each commit
+  // here); the CPU time tells the work each side asks of the kernel.
+  double cleanCpu = CpuSeconds(RUSAGE_SELF);
   double clean = CleanSeconds(*platform, state);
+  cleanCpu = CpuSeconds(RUSAGE_SELF) - cleanCpu;
   Settle();
+  double rmCpu = CpuSeconds(RUSAGE_CHILDREN);
   double rm = Seconds([&] { Run("rm -rf " + JunkFolders(copy)); });
+  rmCpu = CpuSeconds(RUSAGE_CHILDREN) - rmCpu;
 
   // The same junk again, half of it gone before the clean.
   MakeJunk(scanned, files);
@@ -265,6 +279,7 @@ int main(int argc, char** argv) {
   Print("clean_seconds", clean);
   Print("rm_seconds", rm);
   Print("clean_vs_rm", clean / rm);
+  Print("clean_cpu_vs_rm", cleanCpu / rmCpu);
   Print("vanished_clean_seconds", vanishedClean);
   Print("vanish_vs_clean", vanishedClean / clean);
   Print("decode_load_ms", loadSeconds * 1000 / kLoads);
