@@ -249,15 +249,30 @@ int main(int argc, char** argv) {
   size_t foundItems = state.FoundItems.size();
   int64_t scanBytes = state.ScanTotalBytes;
 
-  // Wall time is mostly the disk's (freed blocks discarded at each commit
-  // here); the CPU time tells the work each side asks of the kernel.
-  double cleanCpu = CpuSeconds(RUSAGE_SELF);
-  double clean = CleanSeconds(*platform, state);
-  cleanCpu = CpuSeconds(RUSAGE_SELF) - cleanCpu;
-  Settle();
-  double rmCpu = CpuSeconds(RUSAGE_CHILDREN);
-  double rm = Seconds([&] { Run("rm -rf " + JunkFolders(copy)); });
-  rmCpu = CpuSeconds(RUSAGE_CHILDREN) - rmCpu;
+  // The clean and rm -rf take turns, each going first once, on junk made
+  // afresh for the second round; the best of each. Their wall time is mostly
+  // the disk's (freed blocks are discarded at each commit here) and varies by
+  // a fifth from one removal to the next; the CPU time, summed over both
+  // rounds, tells the work each side asks of the kernel.
+  double clean = 1e9, rm = 1e9, cleanCpu = 0, rmCpu = 0;
+  auto timeClean = [&] {
+    const double cpu = CpuSeconds(RUSAGE_SELF);
+    clean = std::min(clean, CleanSeconds(*platform, state));
+    cleanCpu += CpuSeconds(RUSAGE_SELF) - cpu;
+  };
+  auto timeRm = [&] {
+    Settle();
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+    rm = std::min(rm, Seconds([&] { Run("rm -rf " + JunkFolders(copy)); }));
+    rmCpu += CpuSeconds(RUSAGE_CHILDREN) - cpu;
+  };
+  timeClean();
+  timeRm();
+  MakeJunk(scanned, files);
+  MakeJunk(copy, files);
+  ScanSeconds(*platform, state, 1);
+  timeRm();
+  timeClean();
 
   // The same junk again, half of it gone before the clean.
   MakeJunk(scanned, files);
