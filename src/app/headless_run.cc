@@ -50,9 +50,9 @@ std::vector<Listed> ListedRows(const AppState& state, const HeadlessView& view,
 // members of each object in name order.
 struct Json {
   enum Kind { kScalar, kArray, kObject } kind = kScalar;
-  std::string scalar;                 // a number, true or false, or a quoted text
-  std::vector<Json> items;            // kArray
-  std::map<std::string, Json> members;  // kObject
+  std::string scalar = {};                   // a number, true or false, or a quoted text
+  std::vector<Json> items = {};              // kArray
+  std::map<std::string, Json> members = {};  // kObject
 };
 
 Json Text(const std::string& text) {

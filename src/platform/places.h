@@ -34,11 +34,11 @@ enum class PlaceKind {
 
 struct Place {
   PlaceKind kind = PlaceKind::kFolder;
-  std::string name;      // readable, such as "Steam：Portal 2"
-  std::string hostPath;  // the prefix folder, or the partition's mount point
-  DriveMap drives;       // holds C: at least
-  std::string userName;  // the profile below C:\users\ that the rules clean
-  bool uninstalled = false;  // a Steam prefix whose game is gone: listed after the others
+  std::string name = {};       // readable, such as "Steam：Portal 2"
+  std::string hostPath = {};   // the prefix folder, or the partition's mount point
+  DriveMap drives = {};        // holds C: at least
+  std::string userName = {};   // the profile below C:\users\ that the rules clean
+  bool uninstalled = false;    // a Steam prefix whose game is gone: listed after the others
   std::string cacheHome = {};  // the leftovers place's $XDG_CACHE_HOME; empty for ~/.cache
 };
 

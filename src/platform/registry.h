@@ -93,9 +93,9 @@ bool FromUtf16Le(const std::string& bytes, std::string* text);
 // One thing a clean takes from the registry: a key with everything below it,
 // or one value of a key.
 struct RegEntry {
-  std::string key;          // full path, "HKEY_CURRENT_USER\..."
+  std::string key = {};     // full path, "HKEY_CURRENT_USER\..."
   bool wholeKey = true;     // the key tree; else the value named `value`
-  std::string value;        // the value's name ("" the default value)
+  std::string value = {};   // the value's name ("" the default value)
   uint64_t digest = 0;      // when not 0: the entry goes only while its content
                             // still has this digest (RegEntryInfo::digest)
 };

@@ -43,8 +43,8 @@ struct ScanPlace {
 // are FoundItems[FirstItem, FirstItem + ItemCount). The scan appends one per
 // evaluated path, shown or not; the clean reads the ticks and rewrites the list.
 struct ResultRow {
-  std::string Type;           // the rule's Name
-  std::string Path;           // the expanded path
+  std::string Type = {};      // the rule's Name
+  std::string Path = {};      // the expanded path
   int64_t Bytes = 0;          // what the scan measured (after a clean: what stayed)
   size_t FirstItem = 0;
   size_t ItemCount = 0;

@@ -118,7 +118,7 @@ TEST(RegFileTest, ReadsHandWrittenFilesAndRefusesWhatItDoesNotRestore) {
   EXPECT_EQ(read[0].values[1].data, "\1\2\3");
 
   const std::string head = "Windows Registry Editor Version 5.00\r\n\r\n";
-  for (const std::string text : {
+  for (const std::string& text : {
            std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n"),
            head + "[-HKEY_CURRENT_USER\\A]\r\n",
            head + "[HKEY_CURRENT_USER\\A]\r\n\"x\"=-\r\n",

@@ -1,7 +1,7 @@
-// The folder of registry backups on Windows, %LOCALAPPDATA%\Quillmoder\
-// registry-backups, and the backup files. The user's local application data
-// folder is readable by the user, SYSTEM and administrators alone, and the
-// files take its permissions.
+// The folder of registry backups on Windows,
+// %LOCALAPPDATA%\Quillmoder\registry-backups, and the backup files. The
+// user's local application data folder is readable by the user, SYSTEM and
+// administrators alone, and the files take its permissions.
 #include <windows.h>
 
 #include <shlobj.h>
