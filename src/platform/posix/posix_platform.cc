@@ -153,11 +153,17 @@ void PosixPlatform::HoldListings(bool hold) {
   lastFolder_ = UniqueFd();
 }
 
-int PosixPlatform::DeleteFolderOf(const WindowsPath& parsed, size_t listedParts, StayReason* reason) {
+int PosixPlatform::DeleteFolderOf(const WindowsPath& parsed, size_t listedParts, UniqueFd* own,
+                                  StayReason* reason) {
+  if (!held_) {
+    *own = resolver_.OpenEntryFolder(parsed, listedParts, reason);
+    return own->valid() ? own->get() : -1;
+  }
   std::string key = FolderKey(parsed, listedParts);
-  if (held_ && lastFolder_.valid() && key == lastFolderKey_) return lastFolder_.get();
-  lastFolder_ = resolver_.OpenEntryFolder(parsed, listedParts, reason);
-  lastFolderKey_ = held_ && lastFolder_.valid() ? std::move(key) : std::string();
+  if (!lastFolder_.valid() || key != lastFolderKey_) {
+    lastFolder_ = resolver_.OpenEntryFolder(parsed, listedParts, reason);
+    lastFolderKey_ = std::move(key);
+  }
   return lastFolder_.valid() ? lastFolder_.get() : -1;
 }
 
@@ -172,7 +178,8 @@ bool PosixPlatform::DeleteFile(const FoundItem& item, StayReason* reason, int64_
     return false;
   }
   std::lock_guard lock(deleteMutex_);
-  const int folder = DeleteFolderOf(parsed, item.listedParts, &why);
+  UniqueFd own;
+  const int folder = DeleteFolderOf(parsed, item.listedParts, &own, &why);
   std::string name;
   struct stat info;
   if (folder < 0 || !resolver_.FindEntryIn(folder, parsed, item.listedParts, &name, &info, &why)) {

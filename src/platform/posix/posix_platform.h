@@ -46,8 +46,9 @@ class PosixPlatform : public Platform {
   // The folder holding the file the path names, for DeleteFile: while the
   // listings are held, the folder of the file before when the path names it
   // in the same words, since a clean deletes many files of one folder in a
-  // row. -1 when it cannot be opened; `reason` says why.
-  int DeleteFolderOf(const WindowsPath& parsed, size_t listedParts, StayReason* reason);
+  // row; otherwise one opened into `own`, so that nothing stays open after
+  // the call. -1 when it cannot be opened; `reason` says why.
+  int DeleteFolderOf(const WindowsPath& parsed, size_t listedParts, UniqueFd* own, StayReason* reason);
 
   PathResolver resolver_;
   const DriveMap drives_;
